@@ -1,0 +1,151 @@
+// The console's screen operations, direct console output and the hand-back of
+// screen and keyboard. The line input is in line_input.cpp.
+#include "console/console.h"
+
+#include <algorithm>
+
+namespace dudi {
+
+namespace {
+
+DisplayGeometry modelGeometry(Display& display) { return display.geometry(); }
+
+}  // namespace
+
+Console::Console(Display& display, Keyboard& keyboard, DosConsole& dosConsole)
+    : display_(display),
+      keyboard_(keyboard),
+      dosConsole_(dosConsole),
+      screen_(modelGeometry(display).rows, modelGeometry(display).columns) {
+    screen_.setObserver(this);
+}
+
+void Console::startScreen() { started_ = true; }
+
+void Console::clearScreen() {
+    startScreen();
+    screen_.clearScreen();
+}
+
+void Console::moveCursor(int row, int column) {
+    startScreen();
+    screen_.moveCursor(row, column);
+}
+
+void Console::setColour(int foreground, int background) {
+    startScreen();
+    screen_.setColour(foreground, background);
+}
+
+void Console::writeText(std::string_view text) {
+    startScreen();
+    screen_.writeText(text);
+}
+
+void Console::newLine() {
+    startScreen();
+    screen_.newLine();
+}
+
+void Console::tabTo(int column) {
+    startScreen();
+    screen_.tabTo(column);
+}
+
+void Console::writeUsing(std::string_view picture, int number) {
+    startScreen();
+    screen_.writeUsing(picture, number);
+}
+
+void Console::beep() { display_.beep(); }
+
+void Console::bell() { display_.beep(); }
+
+void Console::character(std::uint8_t code) { display_.streamCharacter(code); }
+
+void Console::lineEnd() { display_.streamLineEnd(); }
+
+Frame Console::frame(bool cursorVisible, CursorShape shape) const {
+    Frame f;
+    f.rows = screen_.rows();
+    f.columns = screen_.columns();
+    f.cells = screen_.cells();
+    f.cursorRow = screen_.cursorRow();
+    f.cursorColumn = std::min(screen_.cursorColumn(), screen_.columns());
+    f.cursorVisible = cursorVisible;
+    f.cursorShape = shape;
+    return f;
+}
+
+void Console::flush(bool cursorVisible, CursorShape shape) {
+    if (started_) {
+        display_.present(frame(cursorVisible, shape));
+    }
+}
+
+std::optional<Key> Console::nextKey(bool cursorVisible, CursorShape shape) {
+    for (;;) {
+        flush(cursorVisible, shape);
+        std::optional<Key> key = keyboard_.readKey();
+        if (key && key->code == KeyCode::Redraw) {
+            display_.invalidate();
+            continue;
+        }
+        return key;
+    }
+}
+
+void Console::directOutput(std::string_view bytes) {
+    if (!(started_ && dosConsole_.standardOutputIsConsole())) {
+        flush();
+        dosConsole_.writeStandardOutput(bytes);
+        return;
+    }
+    for (unsigned char c : bytes) {
+        switch (c) {
+            case '\r':
+                screen_.carriageReturn();
+                break;
+            case '\n':
+                screen_.newLine();
+                break;
+            case '\a':
+                display_.beep();
+                break;
+            default:
+                screen_.writeCharacter(c);
+                break;
+        }
+    }
+    flush();
+}
+
+bool Console::bothStandardHandlesAreConsole() const {
+    return dosConsole_.standardInputIsConsole() && dosConsole_.standardOutputIsConsole();
+}
+
+void Console::discardTypeAhead() { keyboard_.discardTypeAhead(); }
+
+void Console::keyPrompt() {
+    if (!bothStandardHandlesAreConsole()) {
+        return;
+    }
+    directOutput("\r\nHit any key to return to system");
+    // The pause of fixed length before the type-ahead is thrown away.
+    for (volatile int i = 0; i < 200 * 1000; i = i + 1) {
+    }
+    keyboard_.discardTypeAhead();
+    nextKey(false, CursorShape::Underline);
+    directOutput("\r\n");
+}
+
+void Console::handBack() {
+    if (!started_) {
+        return;
+    }
+    screen_.blankBottomRow(0x07);
+    screen_.setColour(7, 0);
+    display_.release(frame(true, CursorShape::Underline));
+}
+
+}  // namespace dudi

@@ -1,0 +1,81 @@
+// The console: the text screen (a Screen value shown through the platform's
+// Display), the keyboard line input, and direct console output for the
+// reports. It owns the screen state: cursor, colour pair, attribute.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+#include "platform/display.h"
+#include "platform/dos_console.h"
+#include "platform/keyboard.h"
+
+namespace dudi {
+
+class Console : private ScreenObserver {
+public:
+    Console(Display& display, Keyboard& keyboard, DosConsole& dosConsole);
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    const Screen& screen() const { return screen_; }
+
+    // The screen operations. The first of them takes the display over.
+    void clearScreen();
+    void moveCursor(int row, int column);
+    void setColour(int foreground, int background);
+    void writeText(std::string_view text);
+    void newLine();
+    void tabTo(int column);
+    void writeUsing(std::string_view picture, int number);
+
+    // Asks one question at the cursor: prints `prompt` and "? ", edits one line
+    // and returns the answer taken from it. Raises RunError 62 at the end of a
+    // standard input that is not the keyboard; throws BreakRequested for Ctrl+C
+    // and Ctrl+Break.
+    std::string inputText(std::string_view prompt);
+
+    // The BEL character to the console output.
+    void beep();
+
+    // Bytes through the system's direct console output: at the cursor of the
+    // screen once the display is in use and is the terminal, to standard
+    // output as they are otherwise. CR and LF act as on a console.
+    void directOutput(std::string_view bytes);
+
+    bool bothStandardHandlesAreConsole() const;
+    void discardTypeAhead();
+    // "Hit any key to return to system", when both standard handles are the console.
+    void keyPrompt();
+
+    // Brings the display in line with the screen (before waiting and at the end).
+    void flush(bool cursorVisible = false, CursorShape shape = CursorShape::Underline);
+
+    // At every end: row R blanked in (7, 0), colours back to (7, 0), the
+    // display handed back. Does nothing to a display that was never used.
+    void handBack();
+
+    // Waits for a key, redrawing the display when it reports that what it
+    // showed was lost. Empty at the end of a redirected standard input.
+    std::optional<Key> nextKey(bool cursorVisible, CursorShape shape);
+
+private:
+    void startScreen();
+    Frame frame(bool cursorVisible, CursorShape shape) const;
+
+    // ScreenObserver
+    void bell() override;
+    void character(std::uint8_t code) override;
+    void lineEnd() override;
+
+    Display& display_;
+    Keyboard& keyboard_;
+    DosConsole& dosConsole_;
+    Screen screen_;
+    bool started_ = false;
+};
+
+}  // namespace dudi

@@ -1,0 +1,75 @@
+// The screen half of the console as a pure value: R x W cells, a cursor with
+// the pending wrap at column W + 1, and the current colour pair. Rows and
+// columns count from 1; row R lies outside the text window and never scrolls.
+// Bad arguments raise RunError 5 and change nothing.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/screen_cell.h"
+
+namespace dudi {
+
+// What leaves the model while it is written: the bell, and the stream of
+// written characters for a display that is not a terminal.
+class ScreenObserver {
+public:
+    virtual ~ScreenObserver() = default;
+    virtual void bell() = 0;
+    virtual void character(std::uint8_t code) = 0;  // a character written into a cell
+    virtual void lineEnd() = 0;                     // a line end by newLine, CR or LF
+};
+
+class Screen {
+public:
+    Screen(int rows, int columns);
+
+    void setObserver(ScreenObserver* observer) { observer_ = observer; }
+
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
+    int cursorRow() const { return cursorRow_; }
+    int cursorColumn() const { return cursorColumn_; }  // columns() + 1 while a wrap is pending
+    int foreground() const { return foreground_; }
+    int background() const { return background_; }
+    std::uint8_t attribute() const { return attribute_; }
+    const ScreenCell& cell(int row, int column) const;
+    const std::vector<ScreenCell>& cells() const { return cells_; }
+
+    void clearScreen();
+    void moveCursor(int row, int column);
+    void setColour(int foreground, int background);
+    void writeText(std::string_view text);
+    void newLine();
+    void tabTo(int column);
+    void writeUsing(std::string_view picture, int number);
+
+    // One character by the rule for one character (no control codes acted on).
+    void writeCharacter(std::uint8_t code);
+    // CR of the direct console output: column 1, a pending wrap cancelled, no
+    // row change (its LF is a newLine).
+    void carriageReturn();
+    // Blanks row R in the given attribute (the hand-back at the end).
+    void blankBottomRow(std::uint8_t attribute);
+
+private:
+    // (state and helpers are the implementation's)
+    int rows_;
+    int columns_;
+    std::vector<ScreenCell> cells_;
+    int cursorRow_ = 1;
+    int cursorColumn_ = 1;
+    int foreground_ = 7;
+    int background_ = 0;
+    std::uint8_t attribute_ = 0x07;
+    ScreenObserver* observer_ = nullptr;
+};
+
+// The one-character text of a code 0 to 255 (error 5 otherwise).
+std::string characterText(int code);
+// Two texts joined (error 5 when the result exceeds 32,767 bytes).
+std::string joinTexts(std::string_view left, std::string_view right);
+
+}  // namespace dudi

@@ -1,0 +1,55 @@
+// The DOS file services: drives and their current directories, and files
+// opened by their resolved name. Every host failure arrives as a FileFailure
+// carrying the system's error number (53, 61, 68, 70, 71, 75, ...).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace dudi {
+
+struct FileFailure {
+    int errorNumber;
+};
+
+// One open file. Reads and writes go straight to the system; buffering is the
+// caller's. The object closes the file when destroyed if close() was not called.
+class DosFile {
+public:
+    virtual ~DosFile() = default;
+
+    // Up to buffer.size() bytes; 0 at the end of the file.
+    virtual std::size_t read(std::span<std::uint8_t> buffer) = 0;
+    // Returns how many bytes the system stored; fewer than asked means the disk is full.
+    virtual std::size_t write(std::span<const std::uint8_t> bytes) = 0;
+    // Cuts the file to length 0 (a write of zero bytes at its start).
+    virtual void truncate() = 0;
+    virtual void close() = 0;
+};
+
+class DosFiles {
+public:
+    virtual ~DosFiles() = default;
+
+    // The drive of a name without a drive letter: 'A' to 'Z'.
+    virtual char currentDrive() = 0;
+    // The current directory of a drive, without drive and leading backslash,
+    // in the system's spelling ("" for the root). Raises 68 for a drive that does
+    // not exist, 71 for one that is not ready.
+    virtual std::string currentDirectory(char drive) = 0;
+
+    // `resolvedName` is drive, colon, backslash and the path in upper case, as
+    // "B:\CONTROL.BAT". `spelling` is the name as the program gave it, used for
+    // the name of a file that is created.
+    virtual std::unique_ptr<DosFile> openInput(std::string_view resolvedName) = 0;
+    // Opens an existing file for writing without touching its content, or
+    // creates a new empty file.
+    virtual std::unique_ptr<DosFile> openOutput(std::string_view resolvedName,
+                                                std::string_view spelling) = 0;
+};
+
+}  // namespace dudi

@@ -1,0 +1,60 @@
+// The PC keyboard as the line input sees it: keys with a character code, or a
+// key code for keys that have none (the enhanced keyboard's cursor block,
+// function keys, Alt combinations).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace dudi {
+
+enum class KeyCode : std::uint8_t {
+    Character,  // `character` holds the code typed: 01h to FFh, control codes included
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Insert,
+    Delete,
+    CtrlLeft,
+    CtrlRight,
+    CtrlHome,
+    CtrlEnd,
+    CtrlPageUp,
+    CtrlPageDown,
+    ShiftTab,
+    CtrlTwo,           // Ctrl+2: character code 0
+    CtrlPrintScreen,
+    CtrlBreak,
+    Function,          // F1 to F12; `character` holds 1 to 12
+    ModifiedFunction,  // F1 to F12 with Shift, Ctrl or Alt
+    AltCharacter,      // Alt with a letter or a digit; `character` holds it
+    Redraw,            // not a key: what the display shows was lost (resize, continue)
+};
+
+struct Key {
+    KeyCode code = KeyCode::Character;
+    std::uint8_t character = 0;
+
+    static constexpr Key typed(std::uint8_t c) { return Key{KeyCode::Character, c}; }
+    static constexpr Key of(KeyCode code) { return Key{code, 0}; }
+    friend bool operator==(const Key&, const Key&) = default;
+};
+
+class Keyboard {
+public:
+    virtual ~Keyboard() = default;
+
+    // Waits for the next key. Empty when standard input is not the keyboard and
+    // has no byte left.
+    virtual std::optional<Key> readKey() = 0;
+
+    // Throws away the keys typed ahead.
+    virtual void discardTypeAhead() = 0;
+};
+
+}  // namespace dudi

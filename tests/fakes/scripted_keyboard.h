@@ -1,0 +1,47 @@
+// A keyboard fed from a list of keys, for tests. When the list is used up it
+// answers as a standard input at its end.
+#pragma once
+
+#include <deque>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+
+#include "platform/keyboard.h"
+
+namespace dudi::test {
+
+class ScriptedKeyboard : public Keyboard {
+public:
+    ScriptedKeyboard() = default;
+    ScriptedKeyboard(std::initializer_list<Key> keys) : keys_(keys) {}
+
+    void push(Key key) { keys_.push_back(key); }
+    // Each byte of `text` as a typed character.
+    void type(std::string_view text) {
+        for (unsigned char c : text) {
+            keys_.push_back(Key::typed(c));
+        }
+    }
+
+    std::optional<Key> readKey() override {
+        if (keys_.empty()) {
+            return std::nullopt;
+        }
+        Key key = keys_.front();
+        keys_.pop_front();
+        return key;
+    }
+    void discardTypeAhead() override {
+        ++discards;
+        keys_.clear();
+    }
+
+    std::size_t pending() const { return keys_.size(); }
+    int discards = 0;
+
+private:
+    std::deque<Key> keys_;
+};
+
+}  // namespace dudi::test
