@@ -1,11 +1,18 @@
 // Sequential text files on numbered channels, each with one 512-byte buffer.
 // Output reaches the disk when 512 bytes have gathered and at the close; an
 // existing output file keeps its old content until then.
+//
+// Failures are RunErrors with the system's numbers. A failure during a close,
+// and a short write (61), release the channel; after another failed read or
+// write the channel stays open and the output waiting in its buffer is lost.
+// Reading or testing the end of an output channel, and writing an input
+// channel, raise 52 like a channel that is not open.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,24 +41,44 @@ private:
 
 class TextChannel {
 public:
+    // Both must outlive the channels.
     TextChannel(DosFiles& files, StringSpace& strings);
+    // Releases the files still open without writing their buffers out: the
+    // program's ends call closeAll() first.
     ~TextChannel();
     TextChannel(const TextChannel&) = delete;
     TextChannel& operator=(const TextChannel&) = delete;
 
     void open(std::string_view fileName, int channel, OpenMode mode);
     std::int16_t atEnd(int channel);  // -1 at the end, 0 otherwise
+    // The next line without its end. Raises 62 at the end of the file, 5 for a
+    // line of more than 32,766 bytes, 14 for one longer than the free string
+    // space (which it does not take: the caller that keeps the text does).
     std::string readLine(int channel);
     void writeLine(int channel, std::string_view text);
     // The bytes of `text` without a line end (the print zones of the trap's lines).
     void write(int channel, std::string_view text);
     // The output column of a channel: characters of 20h and above since the last CR.
     int column(int channel) const;
+    // A channel that is not open is skipped.
     void close(int channel);
+    // Closes every channel, each released whatever fails; raises the first failure.
     void closeAll();
 
 private:
     struct Record;
+
+    Record* find(int channel) const;
+    Record& inputRecord(int channel) const;
+    Record& outputRecord(int channel) const;
+    void release(const Record& record);
+    void putByte(Record& record, std::uint8_t byte);
+    void appendToLine(std::string& line, std::uint8_t byte) const;
+
+    static std::optional<std::uint8_t> readByte(Record& record);
+    // False when the file took fewer bytes than asked.
+    static bool writeOut(Record& record);
+
     DosFiles& files_;
     StringSpace& strings_;
     std::vector<std::unique_ptr<Record>> open_;

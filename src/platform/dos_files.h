@@ -50,6 +50,14 @@ public:
     // creates a new empty file.
     virtual std::unique_ptr<DosFile> openOutput(std::string_view resolvedName,
                                                 std::string_view spelling) = 0;
+
+    // As openInput, preferring among the entries that match without regard to
+    // letter case the one spelled as `spelling`. A service without letter case
+    // need not override it.
+    virtual std::unique_ptr<DosFile> openInputSpelled(std::string_view resolvedName,
+                                                      std::string_view /*spelling*/) {
+        return openInput(resolvedName);
+    }
 };
 
 }  // namespace dudi

@@ -1,0 +1,69 @@
+// The DOS file services on a POSIX host: the drive table, names matched
+// without regard to letter case, the read-only and write-protected marks taken
+// from the mode bits, and the one table from errno to the system's numbers.
+//
+// Drive table: DUDI_DRIVE_<letter> names the host directory that is the root
+// of that drive, whose current directory is its root. Unset, the drive is the
+// host file system with the working directory as its current directory, so
+// "b:control.bat" and "control.bat" are then the same file. Set but empty: no
+// such drive (68). A path that is not an existing directory: drive not ready (71).
+// A mapped drive whose root lacks its owner's write bit is a write-protected
+// disk (70 on creating or writing there); a file without it is read-only (75
+// when opened for output). The host file system itself is never write-protected.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_files.h"
+
+namespace dudi {
+
+// The value of an environment variable; nothing when it is unset.
+using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+// The process's own environment.
+std::optional<std::string> processEnvironment(std::string_view name);
+
+// What was being done when a host call failed: the same errno means different
+// failures to the program at different moments.
+enum class FileOperation { OpenInput, OpenOutput, Create, Read, Write, Close };
+
+// The system's error number for a host failure (errno) during `operation`.
+int fileErrorNumber(FileOperation operation, int errorCode);
+
+class PosixFiles : public DosFiles {
+public:
+    // The working directory is the process's, taken now.
+    explicit PosixFiles(EnvironmentLookup environment);
+    // `workingDirectory` is an absolute host path.
+    PosixFiles(EnvironmentLookup environment, std::string workingDirectory);
+
+    char currentDrive() override;
+    std::string currentDirectory(char drive) override;
+    std::unique_ptr<DosFile> openInput(std::string_view resolvedName) override;
+    std::unique_ptr<DosFile> openInputSpelled(std::string_view resolvedName,
+                                              std::string_view spelling) override;
+    std::unique_ptr<DosFile> openOutput(std::string_view resolvedName,
+                                        std::string_view spelling) override;
+
+private:
+    struct Drive {
+        std::string root;  // host directory
+        bool mapped = false;
+        bool writeProtected = false;
+    };
+    struct Location;
+
+    Drive drive(char letter) const;
+    Location locate(std::string_view resolvedName, std::string_view spelling,
+                    FileOperation operation) const;
+
+    EnvironmentLookup environment_;
+    std::string workingDirectory_;
+};
+
+}  // namespace dudi

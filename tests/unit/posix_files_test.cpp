@@ -1,0 +1,323 @@
+// The POSIX file layer on real temporary directories: the drive table, letter
+// case, read-only files and write-protected drives, the pending cut on disk,
+// and the errno table.
+#include "platform/posix/posix_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "console/run_error.h"
+#include "console/text_channel.h"
+
+namespace dudi {
+namespace {
+
+namespace fs = std::filesystem;
+
+int failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const FileFailure& failure) {
+        return failure.errorNumber;
+    } catch (const RunError& failure) {
+        return failure.number();
+    }
+    return 0;
+}
+
+class PosixFilesTest : public ::testing::Test {
+protected:
+    PosixFilesTest() {
+        fs::create_directories(work_);
+        fs::create_directories(driveB_);
+        environment["DUDI_DRIVE_B"] = driveB_.string();
+    }
+    ~PosixFilesTest() override {
+        std::error_code ignored;
+        fs::permissions(driveB_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(root_, ignored);
+    }
+
+    static fs::path uniqueRoot() {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        return fs::temp_directory_path() /
+               ("dudi-files-" + std::string(test->name()) + "-" + std::to_string(::getpid()));
+    }
+
+    static void put(const fs::path& path, const std::string& content) {
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    static std::string contentOf(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    static std::string readWhole(DosFile& file) {
+        std::string content;
+        std::uint8_t buffer[512];
+        while (const std::size_t got = file.read(buffer)) {
+            content.append(reinterpret_cast<const char*>(buffer), got);
+        }
+        return content;
+    }
+
+    const fs::path root_ = uniqueRoot();
+    const fs::path work_ = root_ / "work";
+    const fs::path driveB_ = root_ / "b";
+    std::map<std::string, std::string, std::less<>> environment;
+    PosixFiles files{[this](std::string_view name) -> std::optional<std::string> {
+                         const auto found = environment.find(name);
+                         if (found == environment.end()) {
+                             return std::nullopt;
+                         }
+                         return found->second;
+                     },
+                     work_.string()};
+};
+
+TEST_F(PosixFilesTest, DriveTable) {
+    put(root_ / "plain.txt", "x");
+    std::string hostWork = work_.string().substr(1);
+    std::replace(hostWork.begin(), hostWork.end(), '/', '\\');
+    const struct {
+        const char* name;
+        std::optional<std::string> value;
+        int error;
+        std::string directory;
+    } cases[] = {
+        {"unset: the host, in the working directory", std::nullopt, 0, hostWork},
+        {"a directory: its root", driveB_.string(), 0, ""},
+        {"empty: no such drive", "", 68, ""},
+        {"a missing path: not ready", (root_ / "missing").string(), 71, ""},
+        {"a plain file: not ready", (root_ / "plain.txt").string(), 71, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        environment.erase("DUDI_DRIVE_D");
+        if (c.value) {
+            environment["DUDI_DRIVE_D"] = *c.value;
+        }
+        std::string directory;
+        EXPECT_EQ(failureOf([&] { directory = files.currentDirectory('D'); }), c.error);
+        EXPECT_EQ(directory, c.directory);
+        if (c.error != 0) {
+            EXPECT_EQ(failureOf([&] { files.openInput("D:\\X"); }), c.error);
+            EXPECT_EQ(failureOf([&] { files.openOutput("D:\\X", "D:\\x"); }), c.error);
+        }
+    }
+    EXPECT_EQ(files.currentDrive(), 'C');
+    EXPECT_EQ(failureOf([&] { files.currentDirectory('1'); }), 68);
+}
+
+TEST_F(PosixFilesTest, UnsetDrivesShareTheWorkingDirectory) {
+    environment.clear();
+    StringSpace strings;
+    TextChannel channels(files, strings);
+    channels.open("b:control.bat", 1, OpenMode::Output);
+    channels.writeLine(1, "CLS");
+    channels.close(1);
+    EXPECT_EQ(contentOf(work_ / "control.bat"), "CLS\r\n");
+    channels.open("CONTROL.BAT", 1, OpenMode::Input);
+    EXPECT_EQ(channels.readLine(1), "CLS");
+}
+
+TEST_F(PosixFilesTest, OpeningFailures) {
+    put(driveB_ / "data.txt", "d");
+    put(driveB_ / "ro.txt", "r");
+    fs::permissions(driveB_ / "ro.txt", fs::perms(0444));
+    fs::create_directory(driveB_ / "selbox1.dat");
+    const struct {
+        const char* name;
+        bool output;
+        int error;
+    } cases[] = {
+        {"B:\\MISSING.TXT", false, 53},
+        {"B:\\NOPE\\X.TXT", false, 76},
+        {"B:\\NOPE\\X.TXT", true, 76},
+        {"B:\\DATA.TXT\\X", false, 76},
+        {"B:\\SELBOX1.DAT", false, 75},
+        {"B:\\SELBOX1.DAT", true, 75},
+        {"B:\\", false, 75},
+        {"B:\\RO.TXT", true, 75},
+        {"B:\\RO.TXT", false, 0},
+        {"B:\\DATA.TXT", true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.output ? " for output" : " for input"));
+        EXPECT_EQ(
+            failureOf([&] { c.output ? files.openOutput(c.name, "") : files.openInput(c.name); }),
+            c.error);
+    }
+    EXPECT_EQ(contentOf(driveB_ / "data.txt"), "d") << "opening for output leaves the content";
+}
+
+TEST_F(PosixFilesTest, WriteProtectedDrive) {
+    put(driveB_ / "control.bat", "old");
+    fs::permissions(driveB_, fs::perms(0555));
+
+    EXPECT_EQ(failureOf([&] { files.openOutput("B:\\NEW.BAT", "B:\\new.bat"); }), 70);
+    EXPECT_FALSE(fs::exists(driveB_ / "new.bat"));
+
+    auto existing = files.openOutput("B:\\CONTROL.BAT", "B:\\control.bat");
+    EXPECT_EQ(failureOf([&] { existing->truncate(); }), 70);
+    const std::uint8_t byte = 'x';
+    EXPECT_EQ(failureOf([&] { existing->write({&byte, 1}); }), 70);
+    existing->close();
+
+    StringSpace strings;
+    TextChannel channels(files, strings);
+    channels.open("b:control.bat", 1, OpenMode::Output);
+    EXPECT_EQ(failureOf([&] { channels.close(1); }), 70) << "the cut at the close";
+    EXPECT_EQ(contentOf(driveB_ / "control.bat"), "old");
+    channels.open("b:control.bat", 1, OpenMode::Input);
+    EXPECT_EQ(channels.readLine(1), "old");
+}
+
+TEST_F(PosixFilesTest, LetterCase) {
+    for (const char* name : {"Menu.Dat", "data.txt", "DATA.TXT", "Data.Txt", "dAta.x", "daTa.x"}) {
+        put(driveB_ / name, name);
+    }
+    fs::create_directory(driveB_ / "Sub");
+    put(driveB_ / "Sub" / "Inner.txt", "Inner.txt");
+    const struct {
+        const char* resolved;
+        const char* spelling;
+        const char* opened;
+    } cases[] = {
+        {"B:\\MENU.DAT", "B:\\menu.dat", "Menu.Dat"},
+        {"B:\\DATA.TXT", "B:\\Data.Txt", "Data.Txt"},
+        {"B:\\DATA.TXT", "B:\\data.txt", "data.txt"},
+        {"B:\\DATA.TXT", "B:\\dAtA.txt", "DATA.TXT"},
+        {"B:\\DATA.X", "B:\\data.x", "dAta.x"},
+        {"B:\\SUB\\INNER.TXT", "B:\\sub\\inner.txt", "Inner.txt"},
+        {"B:\\DATA.TXT", "b:data.txt", "data.txt"},  // the name as given
+        {"B:\\DATA.TXT", "", "DATA.TXT"},
+        {"B:\\SUB\\INNER.TXT", "b:control.bat", "Inner.txt"},  // a spelling of another name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.resolved) + " spelled " + c.spelling);
+        auto file = files.openInputSpelled(c.resolved, c.spelling);
+        EXPECT_EQ(readWhole(*file), c.opened);
+    }
+}
+
+TEST_F(PosixFilesTest, CreatedFileKeepsTheProgramsSpelling) {
+    put(driveB_ / "OLD.TXT", "old");
+    fs::create_directory(driveB_ / "Sub");
+    const mode_t previous = ::umask(027);
+    files.openOutput("B:\\NEW.TXT", "b:\\New.txt")->close();
+    files.openOutput("B:\\SUB\\NEW.TXT", "b:\\sub\\nEw.txt")->close();
+    files.openOutput("B:\\OLD.TXT", "b:\\old.txt")->close();
+    files.openOutput("B:\\NEW2.TXT", "b:New2.txt")->close();
+    ::umask(previous);
+
+    struct stat status {};
+    ASSERT_EQ(::stat((driveB_ / "New.txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_TRUE(fs::exists(driveB_ / "Sub" / "nEw.txt"));
+    EXPECT_TRUE(fs::exists(driveB_ / "New2.txt")) << "spelled as the name was given";
+    EXPECT_FALSE(fs::exists(driveB_ / "old.txt")) << "the existing file is opened, not a twin";
+    EXPECT_EQ(contentOf(driveB_ / "OLD.TXT"), "old");
+}
+
+TEST_F(PosixFilesTest, CutOnDisk) {
+    put(driveB_ / "control.bat", std::string(1000, 'o'));
+    StringSpace strings;
+    TextChannel channels(files, strings);
+
+    channels.open("b:control.bat", 1, OpenMode::Output);
+    channels.writeLine(1, "CLS");
+    EXPECT_EQ(contentOf(driveB_ / "control.bat"), std::string(1000, 'o'));
+    channels.write(1, std::string(600, 'n'));
+    EXPECT_EQ(fs::file_size(driveB_ / "control.bat"), 512u) << "cut, then the first buffer";
+    channels.close(1);
+    EXPECT_EQ(contentOf(driveB_ / "control.bat"), "CLS\r\n" + std::string(600, 'n'));
+
+    channels.open("b:control.bat", 1, OpenMode::Output);
+    channels.close(1);
+    EXPECT_EQ(fs::file_size(driveB_ / "control.bat"), 0u);
+}
+
+TEST_F(PosixFilesTest, FullDeviceGivesAShortWrite) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    environment["DUDI_DRIVE_F"] = "/dev";
+    StringSpace strings;
+    TextChannel channels(files, strings);
+    channels.open("f:\\full", 1, OpenMode::Output);
+    channels.writeLine(1, "CLS");
+    EXPECT_EQ(failureOf([&] { channels.close(1); }), 61);
+    EXPECT_EQ(failureOf([&] { channels.close(1); }), 0) << "released";
+}
+
+TEST(FileErrorNumbers, ErrnoTable) {
+    using Op = FileOperation;
+    const struct {
+        Op operation;
+        int errorCode;
+        int number;
+    } cases[] = {
+        {Op::OpenInput, ENOENT, 53},
+        {Op::OpenInput, ENOTDIR, 76},
+        {Op::OpenInput, EACCES, 75},
+        {Op::OpenInput, EPERM, 75},
+        {Op::OpenInput, EISDIR, 75},
+        {Op::OpenInput, EMFILE, 53},
+        {Op::OpenInput, ETXTBSY, 70},
+        {Op::OpenInput, EIO, 57},
+        {Op::OpenInput, ENODEV, 68},
+        {Op::OpenInput, ENXIO, 71},
+#ifdef ENOMEDIUM
+        {Op::OpenInput, ENOMEDIUM, 71},
+        {Op::OpenInput, EMEDIUMTYPE, 72},
+#endif
+        {Op::OpenInput, ENOMEM, 53},
+        {Op::OpenOutput, ENOENT, 76},
+        {Op::OpenOutput, EACCES, 75},
+        {Op::OpenOutput, EISDIR, 75},
+        {Op::OpenOutput, EROFS, 70},
+        {Op::OpenOutput, EMFILE, 67},
+        {Op::OpenOutput, ENFILE, 67},
+        {Op::OpenOutput, ENOMEM, 67},
+        {Op::Create, ENOSPC, 67},
+        {Op::Create, EDQUOT, 67},
+        {Op::Create, EROFS, 70},
+        {Op::Create, ENOENT, 76},
+        {Op::Read, EIO, 57},
+        {Op::Read, EISDIR, 75},
+        {Op::Read, ENOMEM, 57},
+        {Op::Write, ENOSPC, 61},
+        {Op::Write, EDQUOT, 61},
+        {Op::Write, EIO, 57},
+        {Op::Write, EROFS, 70},
+        {Op::Write, EBADF, 75},
+        {Op::Close, EIO, 57},
+        {Op::Close, ENOSPC, 61},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("errno ") + std::to_string(c.errorCode) + " operation " +
+                     std::to_string(static_cast<int>(c.operation)));
+        EXPECT_EQ(fileErrorNumber(c.operation, c.errorCode), c.number);
+    }
+    for (int code = 0; code < 200; ++code) {
+        for (Op op : {Op::OpenInput, Op::OpenOutput, Op::Create, Op::Read, Op::Write, Op::Close}) {
+            const int number = fileErrorNumber(op, code);
+            EXPECT_NE(errorMessage(number), "Unprintable error") << code << " gives " << number;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace dudi
