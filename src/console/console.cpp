@@ -3,10 +3,14 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace dudi {
 
 namespace {
+
+constexpr std::chrono::milliseconds kKeyPromptPause{20};
 
 DisplayGeometry modelGeometry(Display& display) { return display.geometry(); }
 
@@ -131,9 +135,8 @@ void Console::keyPrompt() {
         return;
     }
     directOutput("\r\nHit any key to return to system");
-    // The pause of fixed length before the type-ahead is thrown away.
-    for (volatile int i = 0; i < 200 * 1000; i = i + 1) {
-    }
+    // A pause of fixed length, so that the key that led here is not taken as the answer.
+    std::this_thread::sleep_for(kKeyPromptPause);
     keyboard_.discardTypeAhead();
     nextKey(false, CursorShape::Underline);
     directOutput("\r\n");

@@ -10,7 +10,7 @@ namespace dudi::test {
 
 class MemoryDisplay : public Display {
 public:
-    explicit MemoryDisplay(int rows = 25, int columns = 80) : geometry_{rows, columns} {}
+    explicit MemoryDisplay(int height = 25, int width = 80) : geometry_{height, width} {}
 
     DisplayGeometry geometry() override { return geometry_; }
     void present(const Frame& frame) override { keep(frame); ++presents; }

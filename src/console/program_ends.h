@@ -1,0 +1,45 @@
+// The ways a run ends: END, the fatal report (a failure nothing handles, and
+// STOP), the break end, and a start-up failure. Each closes every channel,
+// hands screen and keyboard back and gives exit code 0.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dudi {
+
+class Console;
+class RunError;
+class TextChannel;
+
+// "XXXX:XXXX": the segment the code was loaded at and the offset just after
+// the failing operation, derived from the failure point alone.
+std::string reportAddress(std::uint32_t failurePoint);
+
+// The report line after its leading line break: message, " in line ", the
+// statement, " of module ", the module name, " at address ", the address, CR LF.
+std::string fatalReportLine(std::string_view message, std::optional<std::uint16_t> statement,
+                            std::string_view moduleName, std::uint32_t failurePoint);
+
+class ProgramEnds {
+public:
+    ProgramEnds(Console& console, TextChannel& channels, std::string_view moduleName)
+        : console_(console), channels_(channels), moduleName_(moduleName) {}
+
+    int end();
+    int fatalReport(const RunError& error, std::optional<std::uint16_t> statement);
+    int breakEnd();
+    int startUpFailure(const RunError& error);
+
+private:
+    void closeEverything();
+    int handBack();
+
+    Console& console_;
+    TextChannel& channels_;
+    std::string_view moduleName_;
+};
+
+}  // namespace dudi

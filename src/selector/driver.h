@@ -1,0 +1,18 @@
+// The selector's main sequence, statements 40 to 720, and the one place where
+// failures are handled.
+#pragma once
+
+#include "selector/build_profile.h"
+
+namespace dudi {
+
+class Display;
+class DosConsole;
+class DosFiles;
+class Keyboard;
+
+// One run of the selector with the given build and platform. Returns the exit code: always 0.
+int runSelector(const BuildProfile& profile, Display& display, Keyboard& keyboard,
+                DosConsole& dosConsole, DosFiles& files);
+
+}  // namespace dudi

@@ -1,0 +1,168 @@
+// The menu screen: the framed title, the list of selections in one or two
+// columns, the exit box and the prompt box.
+#include "selector/dudi_screen.h"
+
+#include <string>
+
+#include "console/console.h"
+#include "console/run_error.h"
+#include "selector/run_state.h"
+
+namespace dudi {
+
+namespace {
+
+constexpr char kTopLeft = '\xC9';      // ╔
+constexpr char kHorizontal = '\xCD';   // ═
+constexpr char kTopRight = '\xBB';     // ╗
+constexpr char kVertical = '\xBA';     // ║
+constexpr char kBottomLeft = '\xC8';   // ╚
+constexpr char kBottomRight = '\xBC';  // ╝
+
+std::string horizontal(int count) { return std::string(static_cast<std::size_t>(count), kHorizontal); }
+std::string glyph(char code) { return std::string(1, code); }
+
+}  // namespace
+
+void drawDudiScreen(RunState& run, Console& console, const BuildProfile& profile) {
+    const int n = run.table.selectionCount;
+
+    run.at(350);
+    console.clearScreen();
+    console.moveCursor(1, 20);
+    console.setColour(12, 8);
+    run.at(360);
+    console.writeText(glyph(kTopLeft));
+    for (int i = 0; i < 30; ++i) {
+        console.writeText(glyph(kHorizontal));
+    }
+    console.writeText(glyph(kTopRight));
+    console.newLine();
+    run.at(370);
+    console.tabTo(20);
+    console.writeText(glyph(kVertical));
+    console.setColour(14, 0);
+    run.at(380);
+    console.writeText(profile.title);
+    console.setColour(12, 8);
+    console.writeText(glyph(kVertical));
+    console.newLine();
+    run.at(390);
+    console.tabTo(20);
+    console.writeText(glyph(kBottomLeft));
+    run.at(400);
+    console.writeText(horizontal(30));
+    console.writeText(glyph(kBottomRight));
+    console.newLine();
+
+    const int half = n / 2;
+    if (n < 9) {
+        run.at(420);
+        drawSelectionColumn(run, console, 1, n, 20, 2);
+    } else if (n < 17) {
+        run.at(430);
+        drawSelectionColumn(run, console, 1, half, 5, 2);
+        run.at(430);
+        drawSelectionColumn(run, console, half + 1, n, 45, 2);
+    } else if (n < 33) {
+        run.at(440);
+        drawSelectionColumn(run, console, 1, half, 5, 1);
+        run.at(440);
+        drawSelectionColumn(run, console, half + 1, n, 45, 1);
+    } else {
+        run.at(470);
+        console.moveCursor(10, 10);
+        console.writeText("TOO MANY DUDI SELECTIONS IN DUDI.DAT");
+        console.newLine();
+        run.at(480);
+        console.moveCursor(12, 10);
+        console.writeText("THERE MUST BE LESS THAN 33 SELECTIONS");
+        console.newLine();
+        run.at(490);
+        console.tabTo(10);
+        console.writeText("IN THE MAIN DUDI");
+        console.newLine();
+        run.at(500);
+        console.directOutput("\r\n");
+        throw RunError::stop();
+    }
+
+    run.at(511);
+    console.moveCursor(21, 50);
+    console.setColour(12, 0);
+    console.writeText(glyph(kTopLeft));
+    run.at(512);
+    console.writeText(horizontal(16));
+    console.writeText(glyph(kTopRight));
+    console.newLine();
+    run.at(513);
+    console.moveCursor(22, 50);
+    console.writeText(glyph(kVertical));
+    console.setColour(14, 0);
+    run.at(514);
+    console.writeText(" Type X to EXIT ");
+    console.setColour(12, 0);
+    console.writeText(glyph(kVertical));
+    console.newLine();
+    run.at(515);
+    console.moveCursor(23, 50);
+    console.writeText(glyph(kBottomLeft));
+    run.at(516);
+    console.writeText(horizontal(16));
+    console.writeText(glyph(kBottomRight));
+    console.newLine();
+
+    run.at(530);
+    console.moveCursor(21, 6);
+    console.setColour(12, 0);
+    console.writeText(glyph(kTopLeft));
+    run.at(540);
+    console.writeText(horizontal(39));
+    console.writeText(glyph(kTopRight));
+    console.newLine();
+    run.at(550);
+    console.moveCursor(22, 6);
+    console.writeText(glyph(kVertical));
+    console.setColour(14, 0);
+    run.at(560);
+    console.writeText(" Enter your selection please ... ");
+    console.setColour(0, 14);
+    console.writeText("     ");
+    run.at(570);
+    console.setColour(12, 0);
+    console.writeText(joinTexts(" ", glyph(kVertical)));
+    console.newLine();
+    run.at(580);
+    console.moveCursor(23, 6);
+    console.writeText(glyph(kBottomLeft));
+    run.at(590);
+    console.writeText(horizontal(39));
+    console.writeText(glyph(kBottomRight));
+    console.newLine();
+}
+
+void drawSelectionColumn(RunState& run, Console& console, int first, int last, int column,
+                         int rowStep) {
+    run.at(760);
+    int row = 5;
+    run.at(770);
+    for (int i = first; i <= last; ++i) {
+        const DudiEntry& entry = run.table.entry(i);
+        run.at(780);
+        console.moveCursor(row, column);
+        run.at(790);
+        console.setColour(entry.colour, 0);
+        run.at(800);
+        console.writeUsing("##. ", i);
+        run.at(810);
+        console.writeText(entry.title);
+        console.newLine();
+        run.at(820);
+        row += rowStep;
+        run.at(830);
+    }
+    run.at(840);
+}
+
+}  // namespace dudi
+

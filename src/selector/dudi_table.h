@@ -1,0 +1,40 @@
+// The menu table: the definition file as read. Slot 0 holds the preamble,
+// slots 1 to 32 the selections.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace dudi {
+
+class TextChannel;
+class StringSpace;
+struct RunState;
+
+inline constexpr int kMaxSelections = 32;
+inline constexpr int kMaxCommandLines = 15;
+inline constexpr std::size_t kMaxTitleLength = 30;
+
+struct DudiEntry {
+    std::string title;
+    std::int16_t colour = 0;
+    std::int16_t lineCount = 0;
+    std::array<std::string, kMaxCommandLines> lines;  // command lines 1 to 15
+
+    const std::string& line(int number) const { return lines[static_cast<std::size_t>(number - 1)]; }
+};
+
+struct DudiTable {
+    std::int16_t selectionCount = 0;  // header lines read; may exceed the 32 slots
+    std::array<DudiEntry, kMaxSelections + 1> entries;
+
+    const DudiEntry& entry(int slot) const { return entries[static_cast<std::size_t>(slot)]; }
+};
+
+// Statements 70 to 280: reads channel 1, open for input on the definition
+// file, to its end into `run.table`. Header lines beyond the 32nd are counted
+// but not kept, and so are command lines beyond the 15th of a slot.
+void loadDudiTable(RunState& run, TextChannel& channels, StringSpace& strings);
+
+}  // namespace dudi

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The real programs in a real 80x25 terminal (tmux): the drawn menu with its
+# glyphs and colours, typing and editing the answer, "Redo from start", X and
+# Ctrl+C, and the terminal's settings after every end.
+source "$(dirname "$0")/lib.sh"
+
+menu12() {
+    for i in $(seq 1 12); do printf '***#%d#Item %d\r\necho %d\r\n' "$((i % 16))" "$i" "$i"; done
+}
+
+# start DIR BUILD: a fresh run on the 12-entry menu with drive B in DIR/b.
+start() {
+    mkdir -p "$1/b"
+    tmux_start "$1" "$2" "DUDI_DRIVE_B=$1/b"
+    wait_for_screen "Type X to EXIT"
+}
+
+# ends DIR NAME: the program ended with exit code 0 and the terminal as it was.
+ends() {
+    wait_for_exit "$1" || return
+    expect_eq "$2: exit code" "$(cat "$1/.exit")" 0
+    expect_eq "$2: terminal settings restored" "$(cat "$1/.stty-after")" "$(cat "$1/.stty-before")"
+}
+
+# The menu as drawn, glyphs and layout.
+d=$(fresh_dir)
+menu12 >"$d/selbox1.dat"
+start "$d" selbox1
+screen=$(tmux_screen)
+expect_eq "row 1" "$(sed -n 1p <<<"$screen")" "                   ╔══════════════════════════════╗"
+expect_eq "row 2" "$(sed -n 2p <<<"$screen")" "                   ║    APPLICATIONS  DUDI  1     ║"
+expect_eq "row 3" "$(sed -n 3p <<<"$screen")" "                   ╚══════════════════════════════╝"
+expect_eq "row 5" "$(sed -n 5p <<<"$screen")" "$(printf '%-44s%s' '     1. Item 1' ' 7. Item 7')"
+expect_eq "row 15" "$(sed -n 15p <<<"$screen")" "$(printf '%-44s%s' '     6. Item 6' '12. Item 12')"
+expect_eq "row 21" "$(sed -n 21p <<<"$screen")" "     ╔═══════════════════════════════════════╗   ╔════════════════╗"
+expect_eq "row 22" "$(sed -n 22p <<<"$screen")" "     ║ Enter your selection please ... ?     ║   ║ Type X to EXIT ║"
+expect_eq "row 23" "$(sed -n 23p <<<"$screen")" "     ╚═══════════════════════════════════════╝   ╚════════════════╝"
+colours=$(tmux_screen_colours)
+row2=$(sed -n 2p <<<"$colours")
+expect_eq "title in yellow after a light red frame" \
+    "$(grep -c $'\e\\[91m║\e\\[93m    APPLICATIONS' <<<"$row2")" 1
+row22=$(sed -n 22p <<<"$colours")
+expect_eq "answer field black on brown" "$(grep -c $'\e\\[30m\e\\[43m? ' <<<"$row22")" 1
+expect_eq "entry 12 in light red" "$(sed -n 15p <<<"$colours" | grep -c $'\e\\[91m12. Item 12')" 1
+tmux_keys 3 Enter
+ends "$d" "selection 3"
+expect_eq "selection 3 hand-off" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 3\r\n')"
+
+# X, after a wrong answer that draws the menu again.
+d=$(fresh_dir)
+menu12 >"$d/selbox1.dat"
+start "$d" selbox1
+tmux_keys 9 9 Enter
+sleep 0.3
+wait_for_screen "Type X to EXIT"
+tmux_keys x Enter
+ends "$d" "X after 99"
+expect_eq "X hand-off" "$(bytes_of "$d/control.bat")" "$(bytes 'CLS\r\n')"
+
+# Editing: '25', Home, Ins, '1' gives '125'; End, Backspace: '12'; Left, Left
+# (insert mode off again), Del: '2'.
+d=$(fresh_dir)
+menu12 >"$d/selbox1.dat"
+start "$d" selbox1
+tmux_keys 2 5 Home IC 1 End BSpace Left Left DC Enter
+ends "$d" "editing keys"
+expect_eq "edited answer chose 2" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 2\r\n')"
+
+# "Redo from start", then a valid answer.
+d=$(fresh_dir)
+menu12 >"$d/selbox1.dat"
+start "$d" selbox1
+tmux_keys 1 , 2 Enter
+wait_for_screen "Redo from start"
+tmux_keys Escape
+sleep 0.1
+tmux_keys 1 1 Enter
+ends "$d" "redo from start"
+expect_eq "answer after redo" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 11\r\n')"
+
+# Ctrl+C: *Break* after the typed text, the key prompt, control.bat empty, no trap.
+d=$(fresh_dir)
+menu12 >"$d/selbox1.dat"
+printf 'old\r\n' >"$d/control.bat"
+start "$d" selbox1
+tmux_keys 1 2 C-c
+wait_for_screen "? 12*Break*"
+wait_for_screen "Hit any key to return to system"
+tmux_keys q
+ends "$d" "Ctrl+C"
+expect_eq "Ctrl+C leaves control.bat empty" "$(bytes_of "$d/control.bat")" "$(bytes '')"
+expect_eq "Ctrl+C writes no error hand-off" "$(ls "$d/b")" ""
+
+finish

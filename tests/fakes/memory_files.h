@@ -1,0 +1,98 @@
+// DOS file services over a map of resolved names to contents, for tests.
+// Drives A to Z exist unless listed as missing or not ready; every drive's
+// current directory is its root. Faults are set per test.
+#pragma once
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/dos_files.h"
+
+namespace dudi::test {
+
+class MemoryFiles : public DosFiles {
+public:
+    std::map<std::string, std::string> files;  // "C:\CONTROL.BAT" -> bytes
+    std::set<std::string> readOnly;
+    std::set<char> missingDrives;
+    std::set<char> notReadyDrives;
+    // Bytes that still fit on the disk before writes come up short.
+    std::size_t spaceLeft = SIZE_MAX;
+    int writeCalls = 0;
+
+    char currentDrive() override { return 'C'; }
+    std::string currentDirectory(char drive) override {
+        check(drive);
+        return "";
+    }
+
+    std::unique_ptr<DosFile> openInput(std::string_view resolvedName) override {
+        check(resolvedName.front());
+        auto it = files.find(std::string(resolvedName));
+        if (it == files.end()) {
+            throw FileFailure{53};
+        }
+        return std::make_unique<File>(*this, it->first, false);
+    }
+
+    std::unique_ptr<DosFile> openOutput(std::string_view resolvedName,
+                                        std::string_view /*spelling*/) override {
+        check(resolvedName.front());
+        const std::string name(resolvedName);
+        if (readOnly.count(name) != 0) {
+            throw FileFailure{75};
+        }
+        files.try_emplace(name);
+        return std::make_unique<File>(*this, name, true);
+    }
+
+private:
+    void check(char drive) const {
+        if (missingDrives.count(drive) != 0) {
+            throw FileFailure{68};
+        }
+        if (notReadyDrives.count(drive) != 0) {
+            throw FileFailure{71};
+        }
+    }
+
+    class File : public DosFile {
+    public:
+        File(MemoryFiles& owner, std::string name, bool) : owner_(owner), name_(std::move(name)) {}
+
+        std::size_t read(std::span<std::uint8_t> buffer) override {
+            const std::string& content = owner_.files[name_];
+            const std::size_t n = std::min(buffer.size(), content.size() - std::min(content.size(), offset_));
+            std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(offset_), n, buffer.begin());
+            offset_ += n;
+            return n;
+        }
+        std::size_t write(std::span<const std::uint8_t> bytes) override {
+            ++owner_.writeCalls;
+            const std::size_t n = std::min(bytes.size(), owner_.spaceLeft);
+            if (owner_.spaceLeft != SIZE_MAX) {
+                owner_.spaceLeft -= n;
+            }
+            std::string& content = owner_.files[name_];
+            content.replace(offset_, std::min(n, content.size() - std::min(content.size(), offset_)),
+                            reinterpret_cast<const char*>(bytes.data()), n);
+            offset_ += n;
+            return n;
+        }
+        void truncate() override {
+            owner_.files[name_].clear();
+            offset_ = 0;
+        }
+        void close() override {}
+
+    private:
+        MemoryFiles& owner_;
+        std::string name_;
+        std::size_t offset_ = 0;
+    };
+};
+
+}  // namespace dudi::test
