@@ -34,6 +34,7 @@ enum class KeyCode : std::uint8_t {
     ModifiedFunction,  // F1 to F12 with Shift, Ctrl or Alt
     AltCharacter,      // Alt with a letter or a digit; `character` holds it
     Redraw,            // not a key: what the display shows was lost (resize, continue)
+    UnmappedCharacter,  // a character the terminal sent that code page 437 has no code for
 };
 
 struct Key {

@@ -1,0 +1,175 @@
+// Console::inputText: the question, the echo of the edit line and "Redo from
+// start". The editing itself is LineEditor's and the form of the answer is
+// takeAnswer's; this file keeps the screen in line with the edit line.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/answer.h"
+#include "console/console.h"
+#include "console/line_editor.h"
+#include "console/run_error.h"
+
+namespace dudi {
+
+namespace {
+
+// Where the edit line stands on the screen: it begins at the cursor left by
+// "? " and runs on at column 1 of the next row at the right edge, the way
+// written characters do. Each piece of a row it covers is a segment; the rows
+// of the segments are kept because a row end at the bottom of the text window
+// scrolls the window (and a line begun on the last row continues one row up).
+class EchoArea {
+public:
+    explicit EchoArea(Screen& screen)
+        : screen_(screen), startColumn_(screen.cursorColumn()), rows_{screen.cursorRow()} {}
+
+    // Brings the cells in line with `text`: rewritten from the first position
+    // that differs from what is shown, blanks over cells the text no longer
+    // uses, and the cursor on the cell of position `cursor`.
+    void show(const std::string& text, std::size_t cursor) {
+        std::size_t first = 0;
+        while (first < text.size() && first < shown_.size() && text[first] == shown_[first]) {
+            ++first;
+        }
+        for (std::size_t i = first; i < text.size(); ++i) {
+            put(i, static_cast<std::uint8_t>(text[i]));
+        }
+        for (std::size_t i = std::max(first, text.size()); i < shown_.size(); ++i) {
+            put(i, ' ');
+        }
+        shown_ = text;
+        place(cursor);
+    }
+
+    // The cursor on the cell of position `index`. Before anything was written
+    // behind a "? " that ended at the right edge, the cursor keeps its pending
+    // wrap: the next row is not begun for an empty line.
+    void place(std::size_t index) {
+        const Cell at = cellOf(index);
+        if (at.segment >= rows_.size() && index == 0) {
+            return;
+        }
+        ensureSegment(at.segment);
+        screen_.moveCursor(std::max(rows_[at.segment], 1), at.column);
+    }
+
+private:
+    struct Cell {
+        std::size_t segment;
+        int column;
+    };
+
+    Cell cellOf(std::size_t index) const {
+        const std::size_t columns = static_cast<std::size_t>(screen_.columns());
+        const std::size_t linear = static_cast<std::size_t>(startColumn_ - 1) + index;
+        return Cell{linear / columns, static_cast<int>(linear % columns) + 1};
+    }
+
+    void put(std::size_t index, std::uint8_t code) {
+        const Cell at = cellOf(index);
+        ensureSegment(at.segment);
+        if (rows_[at.segment] < 1) {
+            return;  // scrolled off the top of the window
+        }
+        screen_.moveCursor(rows_[at.segment], at.column);
+        screen_.writeCharacter(code);
+    }
+
+    // A row end after the last segment, as written characters make it: the
+    // next row, or at the bottom of the text window (and on the row below it)
+    // a scroll of the window and its bottom row.
+    void ensureSegment(std::size_t segment) {
+        const int windowBottom = std::max(1, screen_.rows() - 1);
+        while (rows_.size() <= segment) {
+            const int last = rows_.back();
+            if (last < windowBottom) {
+                rows_.push_back(last + 1);
+                continue;
+            }
+            screen_.moveCursor(windowBottom, 1);
+            screen_.newLine();
+            for (int& row : rows_) {
+                if (row <= windowBottom) {
+                    --row;
+                }
+            }
+            rows_.push_back(windowBottom);
+        }
+    }
+
+    Screen& screen_;
+    int startColumn_;
+    std::vector<int> rows_;
+    std::string shown_;
+};
+
+// While a line is edited its cells are rewritten again and again; a display
+// that is a stream of characters receives only the line as it stands at its
+// end (streamed by the line input itself), so the observer is taken off.
+class ObserverPause {
+public:
+    ObserverPause(Screen& screen, ScreenObserver* observer) : screen_(screen), observer_(observer) {
+        screen_.setObserver(nullptr);
+    }
+    ~ObserverPause() { screen_.setObserver(observer_); }
+    ObserverPause(const ObserverPause&) = delete;
+    ObserverPause& operator=(const ObserverPause&) = delete;
+
+private:
+    Screen& screen_;
+    ScreenObserver* observer_;
+};
+
+}  // namespace
+
+std::string Console::inputText(std::string_view prompt) {
+    enum class LineEnd { Entered, BrokenOff, InputEnded };
+    for (;;) {
+        writeText(prompt);
+        writeText("? ");
+        LineEditor editor;
+        const LineEnd end = [&] {
+            ObserverPause pause(screen_, this);
+            EchoArea echo(screen_);
+            for (;;) {
+                const CursorShape shape =
+                    editor.insertMode() ? CursorShape::Block : CursorShape::Underline;
+                const std::optional<Key> key = nextKey(true, shape);
+                if (!key) {
+                    return LineEnd::InputEnded;
+                }
+                const LineEditor::Outcome outcome = editor.handle(*key);
+                if (outcome == LineEditor::Outcome::Entered ||
+                    outcome == LineEditor::Outcome::BrokenOff) {
+                    echo.place(editor.text().size());  // the cursor after the text first
+                    return outcome == LineEditor::Outcome::Entered ? LineEnd::Entered
+                                                                   : LineEnd::BrokenOff;
+                }
+                if (outcome == LineEditor::Outcome::Refused) {
+                    beep();  // a Tab cut short by the length limit has typed some blanks
+                }
+                echo.show(editor.text(), editor.cursor());
+            }
+        }();
+        for (unsigned char c : editor.text()) {
+            character(c);
+        }
+        if (end == LineEnd::InputEnded) {
+            throw RunError::numbered(err::InputPastEndOfFile);
+        }
+        if (end == LineEnd::BrokenOff) {
+            throw BreakRequested{};
+        }
+        newLine();
+        if (std::optional<std::string> answer = takeAnswer(editor.text())) {
+            return *answer;
+        }
+        newLine();
+        writeText("Redo from start");
+        newLine();
+    }
+}
+
+}  // namespace dudi

@@ -1,0 +1,144 @@
+// Reading keys: poll and read, then the decoder. The decoder's wait for the
+// rest of a key is 50 ms in all, enough for a local terminal and ssh;
+// multiplexers have already held a lone Esc for their own escape time.
+#include "platform/posix/posix_keyboard.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace dudi {
+
+namespace {
+
+constexpr std::chrono::milliseconds kSequenceWait{50};
+constexpr std::size_t kReadSize = 256;
+
+bool namesUtf8(std::string_view name) {
+    std::string folded;
+    for (char c : name) {
+        if (c != '-' && c != '_') {
+            folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        }
+    }
+    return folded.find("utf8") != std::string::npos;
+}
+
+}  // namespace
+
+bool localeIsUtf8(std::string_view codeset, std::string_view localeName) {
+    return namesUtf8(codeset) || localeName.empty() || namesUtf8(localeName);
+}
+
+bool localeIsUtf8() {
+    std::string_view name;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            name = value;
+            break;
+        }
+    }
+    const char* codeset = ::nl_langinfo(CODESET);
+    return localeIsUtf8(codeset != nullptr ? codeset : "", name);
+}
+
+PosixKeyboard::PosixKeyboard(PosixTerminal& terminal, bool utf8)
+    : terminal_(terminal), decoder_(terminal.eraseCharacter(), utf8) {}
+
+std::optional<Key> PosixKeyboard::readKey() {
+    return terminal_.isTerminal() ? readTerminalKey() : readByte();
+}
+
+std::optional<Key> PosixKeyboard::readTerminalKey() {
+    std::string read;
+    for (;;) {
+        if (PosixTerminal::takeInterrupt()) {
+            return Key::of(KeyCode::CtrlBreak);
+        }
+        if (PosixTerminal::takeRedraw()) {
+            return Key::of(KeyCode::Redraw);
+        }
+        if (std::optional<Key> key = decoder_.next()) {
+            waitingSince_.reset();
+            return key;
+        }
+        if (ended_) {
+            return std::nullopt;  // the terminal hung up
+        }
+        int timeout = -1;
+        if (decoder_.waiting()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!waitingSince_) {
+                waitingSince_ = now;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                *waitingSince_ + kSequenceWait - now);
+            if (left.count() <= 0) {
+                decoder_.expire();
+                waitingSince_.reset();
+                continue;
+            }
+            timeout = static_cast<int>(left.count());
+        }
+        read.clear();
+        if (fill(read, timeout)) {
+            decoder_.feed(read);
+        }
+    }
+}
+
+std::optional<Key> PosixKeyboard::readByte() {
+    for (;;) {
+        if (PosixTerminal::takeInterrupt()) {
+            return Key::of(KeyCode::CtrlBreak);
+        }
+        if (PosixTerminal::takeRedraw()) {
+            return Key::of(KeyCode::Redraw);
+        }
+        if (taken_ < bytes_.size()) {
+            return Key::typed(static_cast<std::uint8_t>(bytes_[taken_++]));
+        }
+        if (ended_) {
+            return std::nullopt;
+        }
+        bytes_.clear();
+        taken_ = 0;
+        fill(bytes_, -1);
+    }
+}
+
+bool PosixKeyboard::fill(std::string& into, int timeoutMilliseconds) {
+    pollfd wait{terminal_.fd(), POLLIN, 0};
+    const int ready = ::poll(&wait, 1, timeoutMilliseconds);
+    if (ready == 0 || (ready < 0 && errno == EINTR)) {
+        return false;
+    }
+    std::array<char, kReadSize> buffer{};
+    const ssize_t n = ready < 0 ? -1 : ::read(terminal_.fd(), buffer.data(), buffer.size());
+    if (n > 0) {
+        into.append(buffer.data(), static_cast<std::size_t>(n));
+        return true;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return false;
+    }
+    ended_ = true;  // the end of the input, a hang-up, or an input that cannot be read
+    return false;
+}
+
+void PosixKeyboard::discardTypeAhead() {
+    if (terminal_.isTerminal()) {
+        terminal_.discardInput();
+        decoder_.clear();
+        waitingSince_.reset();
+    }
+}
+
+}  // namespace dudi

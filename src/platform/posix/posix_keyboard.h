@@ -1,0 +1,50 @@
+// The keyboard on POSIX: keys decoded from the terminal on standard input, or,
+// when standard input is not a terminal, each byte read taken as the
+// character typed.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/keyboard.h"
+#include "platform/posix/key_decoder.h"
+#include "platform/posix/posix_terminal.h"
+
+namespace dudi {
+
+// Whether the terminal sends UTF-8, told by the locale: its codeset, or, when
+// the locale was not set (or not installed), the name that LC_ALL, LC_CTYPE or
+// LANG gives. With no hint at all: UTF-8.
+bool localeIsUtf8(std::string_view codeset, std::string_view localeName);
+// The same for this process (nl_langinfo(CODESET) and the environment).
+bool localeIsUtf8();
+
+class PosixKeyboard : public Keyboard {
+public:
+    // `terminal` outlives the keyboard. `utf8`: the terminal sends UTF-8 (else
+    // Latin-1); by default as the locale says, which main has set.
+    explicit PosixKeyboard(PosixTerminal& terminal, bool utf8 = localeIsUtf8());
+
+    // A terminal: the next key, or Ctrl+Break for a SIGINT, or Redraw after a
+    // resize or a continue. Not a terminal: the next byte; empty at the end.
+    std::optional<Key> readKey() override;
+    void discardTypeAhead() override;
+
+private:
+    std::optional<Key> readTerminalKey();
+    std::optional<Key> readByte();
+    // One poll and read of up to 256 bytes; false when `timeout` ran out or a
+    // signal came. Sets ended_ at the end of the input.
+    bool fill(std::string& into, int timeoutMilliseconds);
+
+    PosixTerminal& terminal_;
+    KeyDecoder decoder_;
+    std::optional<std::chrono::steady_clock::time_point> waitingSince_;
+    std::string bytes_;  // read from an input that is not a terminal, not yet taken
+    std::size_t taken_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace dudi

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/run_error.h"
+#include "fakes/memory_display.h"
+#include "fakes/memory_dos_console.h"
+#include "fakes/scripted_keyboard.h"
+
+namespace dudi {
+namespace {
+
+constexpr std::uint8_t kPrompt = 0x60;  // black on brown, the selection prompt's pair
+
+// Keys from a list; at each wait it notes where the display showed the
+// cursor and with which shape.
+class WatchingKeyboard : public test::ScriptedKeyboard {
+public:
+    explicit WatchingKeyboard(const test::MemoryDisplay& display) : display_(display) {}
+
+    std::optional<Key> readKey() override {
+        shown.push_back({display_.cursorRow, display_.cursorColumn, display_.cursorShape});
+        return ScriptedKeyboard::readKey();
+    }
+
+    struct Shown {
+        int row;
+        int column;
+        CursorShape shape;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+    std::vector<Shown> shown;
+
+private:
+    const test::MemoryDisplay& display_;
+};
+
+// A console with the question asked at (row, column) in (0, 14), as the
+// selection prompt does.
+class LineInputTest : public ::testing::Test {
+protected:
+    void askAt(int row, int column) {
+        console.clearScreen();
+        console.moveCursor(row, column);
+        console.setColour(0, 14);
+    }
+
+    // The characters of `row` from `column` on, `length` of them.
+    std::string cells(int row, int column, int length) const {
+        std::string text;
+        for (int c = column; c < column + length; ++c) {
+            text.push_back(static_cast<char>(console.screen().cell(row, c).code));
+        }
+        return text;
+    }
+    std::uint8_t attribute(int row, int column) const {
+        return console.screen().cell(row, column).attribute;
+    }
+    std::pair<int, int> cursor() const {
+        return {console.screen().cursorRow(), console.screen().cursorColumn()};
+    }
+    // Where the cursor was shown while the last key was awaited.
+    std::pair<int, int> shownCursor() const { return {display.cursorRow, display.cursorColumn}; }
+
+    // Asks with the keys given so far and expects the keys to run out.
+    void expectEndOfInput() {
+        try {
+            console.inputText("");
+            FAIL() << "no error at the end of the input";
+        } catch (const RunError& e) {
+            EXPECT_EQ(e.number(), err::InputPastEndOfFile);
+        }
+    }
+
+    test::MemoryDisplay display{25, 80};
+    WatchingKeyboard keyboard{display};
+    test::MemoryDosConsole dos;
+    Console console{display, keyboard, dos};
+};
+
+TEST_F(LineInputTest, EchoesAfterTheQuestionMarkInTheCurrentColour) {
+    askAt(22, 40);
+    keyboard.type("3ab\r");
+    EXPECT_EQ(console.inputText(""), "3ab");
+    EXPECT_EQ(cells(22, 39, 7), " ? 3ab ");
+    for (int c = 40; c <= 44; ++c) {
+        EXPECT_EQ(attribute(22, c), kPrompt) << "column " << c;
+    }
+    EXPECT_EQ(attribute(22, 45), 0x07);
+    EXPECT_EQ(cursor(), std::make_pair(23, 1));
+    EXPECT_EQ(display.beeps, 0);
+}
+
+TEST_F(LineInputTest, PrintsThePromptText) {
+    askAt(5, 1);
+    keyboard.type("x\r");
+    EXPECT_EQ(console.inputText("Name"), "x");
+    EXPECT_EQ(cells(5, 1, 7), "Name? x");
+}
+
+TEST_F(LineInputTest, EnterMovesBelowTheEndOfTheText) {
+    const struct {
+        const char* name;
+        int typed;
+        std::vector<Key> then;
+        std::pair<int, int> after;
+    } cases[] = {
+        {"empty line", 0, {}, {23, 1}},
+        {"text up to the last column", 39, {}, {24, 1}},
+        {"wrapped text, cursor at its start", 45, {Key::of(KeyCode::Home)}, {24, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        askAt(22, 40);
+        keyboard.type(std::string(static_cast<std::size_t>(c.typed), 'a'));
+        for (const Key& k : c.then) {
+            keyboard.push(k);
+        }
+        keyboard.type("\r");
+        EXPECT_EQ(console.inputText("").size(), static_cast<std::size_t>(c.typed));
+        EXPECT_EQ(cursor(), c.after);
+    }
+}
+
+TEST_F(LineInputTest, WrapsAtTheRightEdgeAndMovesLeftIntoTheRowAbove) {
+    askAt(22, 40);
+    keyboard.type(std::string(39, 'a') + "bcdefg");
+    for (int i = 0; i < 7; ++i) {
+        keyboard.push(Key::of(KeyCode::Left));
+    }
+    expectEndOfInput();
+    EXPECT_EQ(cells(22, 79, 2), "aa");
+    EXPECT_EQ(cells(23, 1, 7), "bcdefg ");
+    EXPECT_EQ(attribute(23, 6), kPrompt);
+    using Shown = WatchingKeyboard::Shown;
+    const std::vector<Shown> last(keyboard.shown.end() - 3, keyboard.shown.end());
+    EXPECT_EQ(last, (std::vector<Shown>{{23, 2, CursorShape::Underline},
+                                        {23, 1, CursorShape::Underline},
+                                        {22, 80, CursorShape::Underline}}));
+}
+
+TEST_F(LineInputTest, ShowsTheModeInTheCursorShape) {
+    askAt(22, 40);
+    keyboard.type("ab");
+    keyboard.push(Key::of(KeyCode::Insert));
+    keyboard.type("c");
+    keyboard.push(Key::of(KeyCode::Left));
+    expectEndOfInput();
+    using Shown = WatchingKeyboard::Shown;
+    EXPECT_EQ(keyboard.shown, (std::vector<Shown>{{22, 42, CursorShape::Underline},
+                                                  {22, 43, CursorShape::Underline},
+                                                  {22, 44, CursorShape::Underline},
+                                                  {22, 44, CursorShape::Block},
+                                                  {22, 45, CursorShape::Block},
+                                                  {22, 44, CursorShape::Underline}}));
+    EXPECT_TRUE(display.cursorVisible);
+}
+
+TEST_F(LineInputTest, BlanksTheCellsAShorterTextNoLongerUses) {
+    const struct {
+        const char* name;
+        std::vector<Key> keys;
+        std::string row22;  // columns 40 to 80
+        std::string row23;  // columns 1 to 6
+        std::pair<int, int> cursor;
+    } cases[] = {
+        {"Esc after 20 characters",
+         {Key::typed(0x1B)},
+         "? " + std::string(39, ' '),
+         "      ",
+         {22, 42}},
+        {"Backspace across the wrap",
+         {Key::typed(0x08), Key::typed(0x08), Key::typed(0x08), Key::typed(0x08), Key::typed(0x08),
+          Key::typed(0x08), Key::typed(0x08)},
+         "? " + std::string(38, 'a') + " ",
+         "      ",
+         {22, 80}},
+        {"Del at the start shifts the rest",
+         {Key::of(KeyCode::Home), Key::of(KeyCode::Delete)},
+         "? " + std::string(38, 'a') + "b",
+         "cdefg ",
+         {22, 42}},
+    };
+    const std::string typedTexts[] = {std::string(20, 'a'), std::string(39, 'a') + "bcdefg",
+                                      std::string(39, 'a') + "bcdefg"};
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        askAt(22, 40);
+        keyboard.type(typedTexts[i++]);
+        for (const Key& k : c.keys) {
+            keyboard.push(k);
+        }
+        expectEndOfInput();
+        EXPECT_EQ(cells(22, 40, 41), c.row22);
+        EXPECT_EQ(cells(23, 1, 6), c.row23);
+        EXPECT_EQ(attribute(22, 60), kPrompt);
+        EXPECT_EQ(shownCursor(), c.cursor);
+    }
+}
+
+TEST_F(LineInputTest, ScrollsTheWindowWhenTheTextRunsPastItsBottom) {
+    askAt(24, 70);
+    console.setColour(7, 0);
+    console.moveCursor(25, 1);
+    console.writeText("bottom");
+    console.moveCursor(24, 70);
+    console.setColour(0, 14);
+    keyboard.type("123456789abcdefghijk");
+    keyboard.push(Key::of(KeyCode::Home));
+    expectEndOfInput();
+    EXPECT_EQ(cells(23, 70, 11), "? 123456789");
+    EXPECT_EQ(cells(24, 1, 12), "abcdefghijk ");
+    EXPECT_EQ(cells(25, 1, 6), "bottom");
+    EXPECT_EQ(shownCursor(), std::make_pair(23, 72));
+}
+
+TEST_F(LineInputTest, RedoFromStartAsksAgainTwoRowsBelow) {
+    askAt(10, 40);
+    keyboard.type("1,2\r3\r");
+    EXPECT_EQ(console.inputText(""), "3");
+    EXPECT_EQ(cells(10, 40, 5), "? 1,2");
+    EXPECT_EQ(cells(11, 1, 80), std::string(80, ' '));
+    EXPECT_EQ(cells(12, 1, 16), "Redo from start ");
+    EXPECT_EQ(attribute(12, 1), kPrompt);
+    EXPECT_EQ(cells(13, 1, 4), "? 3 ");
+    EXPECT_EQ(cursor(), std::make_pair(14, 1));
+}
+
+TEST_F(LineInputTest, RedoFromStartAtTheSelectionPromptScrolls) {
+    askAt(22, 40);
+    keyboard.type("\"a\"b\r\r");
+    EXPECT_EQ(console.inputText(""), "");
+    // Two line ends at the bottom of the window moved everything up twice.
+    EXPECT_EQ(cells(20, 40, 6), "? \"a\"b");
+    EXPECT_EQ(cells(22, 1, 15), "Redo from start");
+    EXPECT_EQ(cells(23, 1, 3), "?  ");
+    EXPECT_EQ(cursor(), std::make_pair(24, 1));
+}
+
+TEST_F(LineInputTest, BreakLeavesTheCursorAfterTheText) {
+    const struct {
+        const char* name;
+        Key key;
+    } cases[] = {{"Ctrl+C", Key::typed(0x03)}, {"Ctrl+Break", Key::of(KeyCode::CtrlBreak)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        askAt(22, 40);
+        keyboard.type("abc");
+        keyboard.push(Key::of(KeyCode::Home));
+        keyboard.push(c.key);
+        keyboard.type("x\r");
+        EXPECT_THROW(console.inputText(""), BreakRequested);
+        EXPECT_EQ(cursor(), std::make_pair(22, 45));
+        EXPECT_EQ(keyboard.pending(), 2u);  // the keys after the break are not read
+        keyboard.discardTypeAhead();
+    }
+}
+
+TEST_F(LineInputTest, EndOfInputRaises62) {
+    askAt(22, 40);
+    keyboard.type("12");
+    expectEndOfInput();
+    EXPECT_EQ(cells(22, 40, 4), "? 12");
+}
+
+TEST_F(LineInputTest, BeepsForRefusedKeysOnly) {
+    askAt(22, 40);
+    keyboard.push(Key::of(KeyCode::Up));
+    keyboard.push(Key::of(KeyCode::Function));
+    keyboard.push(Key{KeyCode::AltCharacter, 'a'});
+    keyboard.type(std::string(256, 'z') + "\r");
+    EXPECT_EQ(console.inputText(""), std::string(255, 'z'));
+    EXPECT_EQ(display.beeps, 3);
+}
+
+TEST_F(LineInputTest, StreamsOnlyTheFinishedLine) {
+    askAt(5, 1);
+    keyboard.type("abd");
+    keyboard.push(Key::typed(0x08));
+    keyboard.push(Key::of(KeyCode::Home));
+    keyboard.push(Key::of(KeyCode::End));
+    keyboard.type("c\r");
+    EXPECT_EQ(console.inputText(""), "abc");
+    EXPECT_EQ(display.stream, "? abc\n");
+}
+
+TEST_F(LineInputTest, QuestionEndingAtTheRightEdgeKeepsItsPendingWrap) {
+    askAt(5, 79);
+    keyboard.type("\r");
+    EXPECT_EQ(console.inputText(""), "");
+    EXPECT_EQ(cursor(), std::make_pair(6, 1));
+
+    askAt(5, 79);
+    keyboard.type("ab\r");
+    EXPECT_EQ(console.inputText(""), "ab");
+    EXPECT_EQ(cells(6, 1, 2), "ab");
+    EXPECT_EQ(cursor(), std::make_pair(7, 1));
+}
+
+}  // namespace
+}  // namespace dudi

@@ -1,0 +1,210 @@
+// The keyboard on a real pseudo-terminal: raw mode, the wait for the rest of
+// a key, signals, and the input that is not a terminal.
+#include "platform/posix/posix_keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace dudi {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A pseudo-terminal pair in its default (cooked) settings; the test types on
+// the master side, the keyboard reads the slave side.
+class Pty {
+public:
+    Pty() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+            return;
+        }
+        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    }
+    ~Pty() {
+        if (slave_ >= 0) {
+            ::close(slave_);
+        }
+        if (master_ >= 0) {
+            ::close(master_);
+        }
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    bool ok() const { return slave_ >= 0; }
+    int slave() const { return slave_; }
+    void type(std::string_view bytes) const {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    termios settings() const {
+        termios t{};
+        ::tcgetattr(slave_, &t);
+        return t;
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+};
+
+bool sameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+class PosixKeyboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!pty.ok()) {
+            GTEST_SKIP() << "no pseudo-terminal here";
+        }
+        before = pty.settings();
+    }
+    Pty pty;
+    termios before{};
+};
+
+TEST_F(PosixKeyboardTest, RawModeWhileItLivesAndTheSameSettingsAfter) {
+    {
+        PosixTerminal terminal(pty.slave());
+        ASSERT_TRUE(terminal.isTerminal());
+        EXPECT_EQ(terminal.eraseCharacter(), before.c_cc[VERASE]);
+        const termios raw = pty.settings();
+        EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+        EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+        EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+        EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+
+        PosixKeyboard keyboard(terminal, true);
+        pty.type("\x03\r\x1a\x13");  // Ctrl+C, Enter, Ctrl+Z, Ctrl+S arrive as bytes
+        for (std::uint8_t c : {0x03, 0x0D, 0x1A, 0x13}) {
+            EXPECT_EQ(keyboard.readKey(), Key::typed(c));
+        }
+    }
+    EXPECT_TRUE(sameSettings(pty.settings(), before));
+}
+
+TEST_F(PosixKeyboardTest, TellsEscFromTheStartOfASequenceByTheWait) {
+    PosixTerminal terminal(pty.slave());
+    PosixKeyboard keyboard(terminal, true);
+
+    pty.type("\x1b[1;5D");
+    EXPECT_EQ(keyboard.readKey(), Key::of(KeyCode::CtrlLeft));
+
+    pty.type("\x1b");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(keyboard.readKey(), Key::typed(0x1B));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 40ms);
+    pty.type("[D");
+    EXPECT_EQ(keyboard.readKey(), Key::typed('['));
+    EXPECT_EQ(keyboard.readKey(), Key::typed('D'));
+
+    // The rest of a sequence 10 ms behind its Esc still makes one key.
+    std::thread slowLine([&] {
+        pty.type("\x1b");
+        std::this_thread::sleep_for(10ms);
+        pty.type("[");
+        std::this_thread::sleep_for(10ms);
+        pty.type("D");
+    });
+    EXPECT_EQ(keyboard.readKey(), Key::of(KeyCode::Left));
+    slowLine.join();
+}
+
+TEST_F(PosixKeyboardTest, SignalsBecomeKeys) {
+    PosixTerminal terminal(pty.slave());
+    PosixKeyboard keyboard(terminal, true);
+    pty.type("a");
+    std::raise(SIGWINCH);
+    EXPECT_EQ(keyboard.readKey(), Key::of(KeyCode::Redraw));
+    std::raise(SIGINT);
+    EXPECT_EQ(keyboard.readKey(), Key::of(KeyCode::CtrlBreak));
+    EXPECT_EQ(keyboard.readKey(), Key::typed('a'));
+
+    // A signal while the keyboard waits ends the wait.
+    const pthread_t waiting = ::pthread_self();
+    std::thread later([waiting] {
+        std::this_thread::sleep_for(20ms);
+        ::pthread_kill(waiting, SIGINT);
+    });
+    EXPECT_EQ(keyboard.readKey(), Key::of(KeyCode::CtrlBreak));
+    later.join();
+}
+
+TEST_F(PosixKeyboardTest, DiscardsTheTypeAhead) {
+    PosixTerminal terminal(pty.slave());
+    PosixKeyboard keyboard(terminal, true);
+    pty.type("xyz\x1b[");
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(keyboard.readKey(), Key::typed('x'));
+    keyboard.discardTypeAhead();
+    pty.type("q");
+    EXPECT_EQ(keyboard.readKey(), Key::typed('q'));
+}
+
+TEST_F(PosixKeyboardTest, AFatalSignalGivesTheTerminalBackAndKillsWithThatSignal) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PosixTerminal terminal(pty.slave());
+        std::raise(SIGTERM);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(sameSettings(pty.settings(), before));
+}
+
+TEST(PosixKeyboard, InputThatIsNotATerminalGivesEachByteAsTyped) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string_view bytes("a\x1b[A\r", 5);
+    ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), 5);
+    ::close(fds[1]);
+    {
+        PosixTerminal terminal(fds[0]);
+        EXPECT_FALSE(terminal.isTerminal());
+        PosixKeyboard keyboard(terminal, true);
+        for (unsigned char c : bytes) {
+            EXPECT_EQ(keyboard.readKey(), Key::typed(c));
+        }
+        EXPECT_EQ(keyboard.readKey(), std::nullopt);
+        EXPECT_EQ(keyboard.readKey(), std::nullopt);
+    }
+    ::close(fds[0]);
+}
+
+TEST(LocaleIsUtf8, TakesTheCodesetOrTheLocaleName) {
+    const struct {
+        const char* codeset;
+        const char* name;
+        bool utf8;
+    } cases[] = {
+        {"UTF-8", "en_US.UTF-8", true},
+        {"ANSI_X3.4-1968", "", true},            // no hint at all
+        {"ANSI_X3.4-1968", "C", false},          // an 8-bit locale asked for
+        {"ANSI_X3.4-1968", "de_DE.utf8", true},  // not set, or not installed
+        {"ISO-8859-1", "de_DE.ISO-8859-1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.codeset) + " / " + c.name);
+        EXPECT_EQ(localeIsUtf8(c.codeset, c.name), c.utf8);
+    }
+}
+
+}  // namespace
+}  // namespace dudi
