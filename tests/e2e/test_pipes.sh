@@ -8,16 +8,18 @@ ex="$DUDI_SOURCE/examples"
 trap_file() { # NUMBER LINE [upper]
     local echo=echo\ on clear=cls
     [ "${3:-}" = upper ] && echo="ECHO ON" clear=CLS
-    bytes "%s\r\n%s\r\nREM An error occuring in DUDI.EXE caused the user batch file\r\nREM to terminate.  Please retry. \r\nREM\r\nREM  error # --->           %s \r\nREM  error line --->        %s \r\nREM\r\n" "$echo" "$clear" "$1" "$2"
+    bytes "%s\r\n%s\r\nREM An error occuring in DUDI.EXE caused the user batch file\r\nREM to terminate.  Please retry. \r\nREM\r\nREM  error # --->            %s \r\nREM  error line --->         %s \r\nREM\r\n" "$echo" "$clear" "$1" "$2"
 }
 
 # X, a selection, and ignored arguments, in every build.
 for build in selbox1 selbox2 utlbox; do
+    handoff=control.bat
+    [ $build = utlbox ] && handoff=CONTROL.BAT
     d=$(fresh_dir)
     cp "$ex"/*.dat "$ex"/*.DAT "$d"/
     (cd "$d" && printf 'X\r' | "$DUDI_BUILD/$build" ignored arguments >"$d/out" 2>"$d/err")
     expect_eq "$build exit code after X" "$?" 0
-    expect_eq "$build hand-off after X" "$(bytes_of "$d/control.bat")" "$(bytes 'CLS\r\n')"
+    expect_eq "$build hand-off after X" "$(bytes_of "$d/$handoff")" "$(bytes 'CLS\r\n')"
     expect_eq "$build writes nothing on standard error" "$(cat "$d/err")" ""
 done
 
@@ -93,8 +95,8 @@ mkdir "$d/b"
 printf 'old\r\n' >"$d/b/CONTROL.BAT"
 chmod a-w "$d/b/CONTROL.BAT"
 (cd "$d" && DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" </dev/null >"$d/out")
-expect_eq "read-only error hand-off file" "$(head -c 40 "$d/out")" \
-    $'\r\nPath/File access error in line 870 of m'
+expected=$'\r\nPath/File access error in line 870 of module SELBOX1  at address '
+expect_eq "read-only error hand-off file" "$(head -c ${#expected} "$d/out")" "$expected"
 expect_eq "read-only error hand-off file kept" "$(bytes_of "$d/b/CONTROL.BAT")" "$(bytes 'old\r\n')"
 
 # More than 32 selections: the refusal and the stop, control.bat left empty.

@@ -37,8 +37,8 @@ expect_eq "row 22" "$(sed -n 22p <<<"$screen")" "     ║ Enter your selection p
 expect_eq "row 23" "$(sed -n 23p <<<"$screen")" "     ╚═══════════════════════════════════════╝   ╚════════════════╝"
 colours=$(tmux_screen_colours)
 row2=$(sed -n 2p <<<"$colours")
-expect_eq "title in yellow after a light red frame" \
-    "$(grep -c $'\e\\[91m║\e\\[93m    APPLICATIONS' <<<"$row2")" 1
+expect_eq "frame in light red" "$(grep -c $'\e\\[91m║' <<<"$row2")" 1
+expect_eq "title in yellow" "$(grep -c $'\e\\[93mAPPLICATIONS  DUDI  1' <<<"$row2")" 1
 row22=$(sed -n 22p <<<"$colours")
 expect_eq "answer field black on brown" "$(grep -c $'\e\\[30m\e\\[43m? ' <<<"$row22")" 1
 expect_eq "entry 12 in light red" "$(sed -n 15p <<<"$colours" | grep -c $'\e\\[91m12. Item 12')" 1
@@ -86,6 +86,7 @@ start "$d" selbox1
 tmux_keys 1 2 C-c
 wait_for_screen "? 12*Break*"
 wait_for_screen "Hit any key to return to system"
+sleep 0.2  # keys typed during the prompt's pause are thrown away
 tmux_keys q
 ends "$d" "Ctrl+C"
 expect_eq "Ctrl+C leaves control.bat empty" "$(bytes_of "$d/control.bat")" "$(bytes '')"

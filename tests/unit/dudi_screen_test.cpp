@@ -137,8 +137,9 @@ TEST(DudiScreen, MoreThan32SelectionsAreRefusedWithTheStop) {
     expected.put(12, 10, "THERE MUST BE LESS THAN 33 SELECTIONS", 0x0C);
     expected.put(13, 1, times(9, ' ') + "IN THE MAIN DUDI", 0x0C);
     expectScreen(h.display, expected);
-    EXPECT_EQ(h.dos.out.substr(0, 37), "\r\n\r\nSTOP in line 500 of module SELBOX2 ");
-    EXPECT_EQ(h.dos.out.substr(37, 13), " at address ");
+    const std::string report = "\r\n\r\nSTOP in line 500 of module SELBOX2  at address ";
+    EXPECT_EQ(h.dos.out.substr(0, report.size()), report);
+    EXPECT_EQ(h.dos.out.size(), report.size() + 11);  // XXXX:XXXX, CR LF
     EXPECT_EQ(h.file("C:\\CONTROL.BAT"), "");
     EXPECT_FALSE(h.exists("B:\\CONTROL.BAT"));
 }
