@@ -12,6 +12,10 @@ SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/dudi-e2e.XXXXXX")
 TMUX_SOCKET="dudi-e2e-$$"
 cleanup() {
     tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
+    local m
+    for m in "$SCRATCH"/run.*/disk; do
+        mountpoint -q "$m" 2>/dev/null && umount "$m"
+    done
     chmod -R u+w "$SCRATCH" 2>/dev/null || true
     rm -rf "$SCRATCH"
 }
@@ -55,18 +59,27 @@ bytes() {
     bytes_of "$f"
 }
 
-# Starts PROGRAM in DIR inside a new 80x25 tmux terminal; extra environment as NAME=VALUE.
+# Runs COMMAND in a new terminal of WIDTH columns and 25 rows, each on a
+# tmux server of its own; the pane stays open after the command ends.
+tmux_session=0
+tmux_run() {
+    local width=$1 command=$2
+    tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
+    tmux_session=$((tmux_session + 1))
+    TMUX_SOCKET="dudi-e2e-$$-$tmux_session"
+    printf 'set -g status off\nset -g escape-time 50\n' >"$SCRATCH/.tmux.conf"
+    tmux -L "$TMUX_SOCKET" -f "$SCRATCH/.tmux.conf" new-session -d -x "$width" -y 25 -s e2e \
+        "$command; sleep 60"
+}
+
+# Starts PROGRAM in DIR inside a new 80x25 terminal; extra environment as NAME=VALUE.
 # The program's exit code lands in DIR/.exit, the terminal's settings before
 # and after in DIR/.stty-before and DIR/.stty-after.
 tmux_start() {
     local dir=$1 program=$2
     shift 2
-    local envs="$*"
-    tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
     rm -f "$dir/.exit"
-    printf 'set -g status off\nset -g escape-time 50\n' >"$SCRATCH/.tmux.conf"
-    tmux -L "$TMUX_SOCKET" -f "$SCRATCH/.tmux.conf" new-session -d -x 80 -y 25 -s e2e \
-        "cd '$dir' && stty -g >.stty-before && env $envs '$DUDI_BUILD/$program'; echo \$? >.exit.tmp; stty -g >.stty-after; mv .exit.tmp .exit; sleep 30"
+    tmux_run 80 "cd '$dir' && stty -g >.stty-before && env $* '$DUDI_BUILD/$program'; echo \$? >.exit.tmp; stty -g >.stty-after; mv .exit.tmp .exit"
 }
 
 tmux_keys() { tmux -L "$TMUX_SOCKET" send-keys -t e2e "$@"; }

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The error trap against real files, real terminals and a really full disk:
+# the error hand-off file byte for byte, or the fatal report, and what
+# control.bat holds afterwards.
+source "$(dirname "$0")/lib.sh"
+
+trap_file() { # NUMBER LINE
+    bytes "echo on\r\ncls\r\nREM An error occuring in DUDI.EXE caused the user batch file\r\nREM to terminate.  Please retry. \r\nREM\r\nREM  error # --->            %s \r\nREM  error line --->         %s \r\nREM\r\n" "$1" "$2"
+}
+menu() { # COUNT [FIRST-COLOUR]
+    for i in $(seq 1 "$1"); do printf '***Item %d\r\necho %d\r\n' "$i" "$i"; done
+}
+
+# 13 at 220: a colour code with a type mark and no number.
+d=$(fresh_dir)
+mkdir "$d/b"
+printf '***#%%#Payroll\r\npay\r\n' >"$d/selbox1.dat"
+(cd "$d" && DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" </dev/null >/dev/null)
+expect_eq "13 at 220" "$(bytes_of "$d/b/control.bat")" "$(trap_file 13 220)"
+expect_eq "13 at 220 leaves control.bat absent" "$(bytes_of "$d/control.bat")" "<absent>"
+
+# 5 at 790 in a real terminal: the menu drawn up to the failing entry.
+d=$(fresh_dir)
+printf '***First\r\n***#99#Bad\r\n***Third\r\n' >"$d/selbox1.dat"
+mkdir "$d/b"
+tmux_start "$d" selbox1 "DUDI_DRIVE_B=$d/b"
+wait_for_exit "$d"
+expect_eq "5 at 790" "$(bytes_of "$d/b/control.bat")" "$(trap_file 5 790)"
+expect_eq "5 at 790: first entry drawn" "$(tmux_screen | sed -n 5p)" "                    1. First"
+expect_eq "5 at 790: nothing after it" "$(tmux_screen | sed -n '7,23p' | tr -d ' \n')" ""
+expect_eq "5 at 790: control.bat empty" "$(bytes_of "$d/control.bat")" "$(bytes '')"
+expect_eq "5 at 790: terminal restored" "$(cat "$d/.stty-after")" "$(cat "$d/.stty-before")"
+
+# 5 at 511 and 780 on a terminal narrower than the menu.
+narrow() { # COUNT LINE
+    local d
+    d=$(fresh_dir)
+    menu "$1" >"$d/selbox1.dat"
+    mkdir "$d/b"
+    tmux_run 40 "cd '$d' && DUDI_DRIVE_B='$d/b' '$DUDI_BUILD/selbox1'; echo \$? >.exit"
+    wait_for_exit "$d"
+    expect_eq "narrow terminal, $1 selections" "$(bytes_of "$d/b/control.bat")" "$(trap_file 5 "$2")"
+}
+narrow 3 511
+narrow 12 780
+
+# The fatal report in a terminal: with the key prompt when both standard
+# handles are the terminal, without it when standard input is not.
+d=$(fresh_dir)
+tmux_start "$d" selbox1 "DUDI_DRIVE_B="
+wait_for_screen "Device unavailable in line 870 of module SELBOX1  at address "
+wait_for_screen "Hit any key to return to system"
+sleep 0.2
+tmux_keys Enter
+wait_for_exit "$d"
+expect_eq "68 at 870 in a terminal: exit code" "$(cat "$d/.exit")" 0
+expect_eq "68 at 870: terminal restored" "$(cat "$d/.stty-after")" "$(cat "$d/.stty-before")"
+
+d=$(fresh_dir)
+tmux_run 80 "cd '$d' && DUDI_DRIVE_B=/nonexistent '$DUDI_BUILD/selbox1' </dev/null; echo \$? >.exit"
+wait_for_exit "$d"
+expect_eq "71 at 870, input redirected: report" \
+    "$(tmux_screen | grep -c 'Disk not ready in line 870 of module SELBOX1  at address ')" 1
+expect_eq "71 at 870, input redirected: no key prompt" "$(tmux_screen | grep -c 'Hit any key')" 0
+
+# A really full disk: a small tmpfs holding the working directory.
+disk_test() { # NAME SELECTION-LINES ANSWER LINE
+    local d
+    d=$(fresh_dir)
+    mkdir "$d/disk" "$d/b"
+    if ! mount -t tmpfs -o size=64k tmpfs "$d/disk" 2>/dev/null; then
+        echo "SKIP: full-disk cases need to mount a tmpfs (root in a namespace that allows mounts)"
+        return 1
+    fi
+    {
+        printf '***Short\r\necho short\r\n***Long\r\n'
+        for i in $(seq 1 30); do printf 'echo this is line %02d of a long selection\r\n' "$i"; done
+    } >"$d/disk/selbox1.dat"
+    dd if=/dev/zero of="$d/disk/fill" bs=4096 2>/dev/null
+    (cd "$d/disk" && printf '%s\r' "$3" | DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" >/dev/null)
+    expect_eq "$1" "$(bytes_of "$d/b/control.bat")" "$(trap_file 61 "$4")"
+    # The error hand-off file on the same full disk: the fatal report at 960.
+    (cd "$d/disk" && printf 'X\r' | "$DUDI_BUILD/selbox1" >"$d/out")
+    expect_eq "$1, error file on the full disk" \
+        "$(grep -ac 'Disk full in line 960 of module SELBOX1  at address ' "$d/out")" 1
+    umount "$d/disk"
+}
+if disk_test "full disk at 621" "" X 621; then
+    disk_test "full disk at 680" "" 2 680
+    disk_test "full disk at 700" "" 1 700
+fi
+
+finish
