@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,13 +14,17 @@
 namespace dudi {
 
 // What leaves the model while it is written: the bell, and the stream of
-// written characters for a display that is not a terminal.
+// written characters for a display that is not a terminal. The stream holds
+// every character written into a cell (tab blanks and picture output included;
+// not the blank a backspace leaves) and the line ends asked for: newLine, and
+// CR or LF in a text. A wrap, the fit rule of writeText and the line end of
+// tabTo are matters of position and are not reported.
 class ScreenObserver {
 public:
     virtual ~ScreenObserver() = default;
     virtual void bell() = 0;
-    virtual void character(std::uint8_t code) = 0;  // a character written into a cell
-    virtual void lineEnd() = 0;                     // a line end by newLine, CR or LF
+    virtual void character(std::uint8_t code) = 0;
+    virtual void lineEnd() = 0;
 };
 
 class Screen {
@@ -55,7 +60,14 @@ public:
     void blankBottomRow(std::uint8_t attribute);
 
 private:
-    // (state and helpers are the implementation's)
+    ScreenCell& at(int row, int column);
+    void endLine();
+    void scrollWindow();
+    void blankRow(int row, std::uint8_t attribute);
+    void controlCode(std::uint8_t code);
+    void writeBlanks(int count);
+    void writeLiteral(std::string_view text);
+
     int rows_;
     int columns_;
     std::vector<ScreenCell> cells_;

@@ -1,0 +1,19 @@
+// Code page 437, the character set of the PC text screen, and its Unicode
+// equivalents: the glyphs of all 256 codes, the control codes 01h-1Fh and 7Fh
+// included, and their UTF-8 for a terminal or a text stream.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace dudi {
+
+// The Unicode code point of the glyph of `code`; U+0000 for code 0.
+char16_t cp437ToUnicode(std::uint8_t code);
+
+// The UTF-8 that shows the glyph of `code`, 1 to 3 bytes. Code 0 shows as a
+// space and FFh as U+00A0. No result holds a control character (C0, DEL or C1),
+// so these bytes can go to a terminal whatever the code.
+std::string_view cp437Utf8(std::uint8_t code);
+
+}  // namespace dudi

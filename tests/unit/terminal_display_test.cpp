@@ -1,0 +1,641 @@
+// The terminal presenter, checked by replaying its bytes on a small virtual
+// terminal that knows exactly the sequences the presenter may send and fails
+// on anything else.
+#include "platform/posix/terminal_display.h"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/screen.h"
+#include "platform/cp437.h"
+
+namespace dudi {
+namespace {
+
+// Captures each write; answers the size it is given.
+struct FakeOutput : DisplayOutput {
+    void write(std::string_view bytes) override { writes.emplace_back(bytes); }
+    std::optional<DisplayGeometry> size() override { return terminalSize; }
+    std::string all() const {
+        std::string joined;
+        for (const std::string& w : writes) {
+            joined += w;
+        }
+        return joined;
+    }
+    std::vector<std::string> writes;
+    std::optional<DisplayGeometry> terminalSize = DisplayGeometry{25, 80};
+};
+
+struct Glyph {
+    char32_t ch = U' ';
+    int fg = 39;
+    int bg = 49;
+    bool blink = false;
+};
+
+// An ECMA-48 terminal of the sequences the presenter may send. A line feed
+// is a bare LF unless `crOnLineFeed`; a wrap or a scroll is a failure, since
+// the presenter must never cause one.
+class VirtualTerminal {
+public:
+    VirtualTerminal(int rows, int columns, bool crOnLineFeed = false)
+        : rows_(rows),
+          columns_(columns),
+          crOnLineFeed_(crOnLineFeed),
+          grid_(static_cast<std::size_t>(rows * columns)) {}
+
+    void apply(std::string_view bytes) {
+        std::size_t i = 0;
+        while (i < bytes.size() && !broken_) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            if (b == 0x1B) {
+                i = sequence(bytes, i);
+            } else if (b == '\r') {
+                column = 1;
+                pending_ = false;
+                ++i;
+            } else if (b == '\n') {
+                check(row < rows_, "line feed on the last row scrolls");
+                ++row;
+                column = crOnLineFeed_ ? 1 : column;
+                pending_ = false;
+                ++i;
+            } else if (b == 0x07) {
+                ++bells;
+                ++i;
+            } else if (b < 0x20 || b == 0x7F) {
+                check(false, "control byte " + std::to_string(b));
+            } else {
+                i = character(bytes, i);
+            }
+        }
+    }
+
+    // What was lost on a real terminal: every cell different from anything drawn.
+    void scramble() {
+        for (Glyph& g : grid_) {
+            g = Glyph{U'?', 35, 42, true};
+        }
+        fg = 31;
+        bg = 46;
+    }
+
+    const Glyph& at(int r, int c) const {
+        return grid_[static_cast<std::size_t>((r - 1) * columns_ + (c - 1))];
+    }
+
+    int row = 1;
+    int column = 1;
+    bool cursorVisible = true;
+    int shape = 0;
+    int fg = 39;
+    int bg = 49;
+    bool blink = false;
+    int bells = 0;
+    int clears = 0;
+
+private:
+    void check(bool ok, const std::string& what) {
+        if (!ok && !broken_) {
+            ADD_FAILURE() << what;
+            broken_ = true;
+        }
+    }
+
+    std::size_t character(std::string_view bytes, std::size_t i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        check(i + length <= bytes.size(), "cut UTF-8");
+        if (broken_) {
+            return bytes.size();
+        }
+        char32_t cp = length == 1 ? b : b & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto cont = static_cast<unsigned char>(bytes[i + k]);
+            check((cont & 0xC0) == 0x80, "bad UTF-8");
+            cp = (cp << 6) | (cont & 0x3F);
+        }
+        check(!(cp >= 0x80 && cp < 0xA0), "C1 control");
+        if (pending_) {
+            check(row < rows_, "wrap on the last row scrolls");
+            check(false, "the presenter relied on a wrap");
+        }
+        grid_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))] =
+            Glyph{cp, fg, bg, blink};
+        if (column == columns_) {
+            pending_ = true;
+        } else {
+            ++column;
+        }
+        return i + length;
+    }
+
+    std::size_t sequence(std::string_view bytes, std::size_t i) {
+        std::size_t j = i + 1;
+        check(j < bytes.size() && bytes[j] == '[', "ESC without [");
+        ++j;
+        const bool priv = j < bytes.size() && bytes[j] == '?';
+        j += priv ? 1 : 0;
+        std::vector<int> params{-1};
+        while (j < bytes.size() &&
+               (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';')) {
+            if (bytes[j] == ';') {
+                params.push_back(-1);
+            } else {
+                params.back() = std::max(params.back(), 0) * 10 + (bytes[j] - '0');
+            }
+            ++j;
+        }
+        const bool space = j < bytes.size() && bytes[j] == ' ';
+        j += space ? 1 : 0;
+        check(j < bytes.size(), "cut sequence");
+        if (broken_) {
+            return bytes.size();
+        }
+        const char final = bytes[j];
+        const auto param = [&](std::size_t k, int fallback) {
+            return k < params.size() && params[k] >= 0 ? params[k] : fallback;
+        };
+        if (priv) {
+            check(params.size() == 1 && params[0] == 25 && (final == 'l' || final == 'h'),
+                  "private mode");
+            cursorVisible = final == 'h';
+        } else if (space) {
+            check(final == 'q' && (param(0, 0) == 0 || param(0, 0) == 2 || param(0, 0) == 4),
+                  "cursor shape");
+            shape = param(0, 0);
+        } else if (final == 'H') {
+            const int r = param(0, 1);
+            const int c = param(1, 1);
+            check(r >= 1 && r <= rows_ && c >= 1 && c <= columns_, "position off the screen");
+            row = r;
+            column = c;
+            pending_ = false;
+        } else if (final == 'J') {
+            check(param(0, 0) == 2, "partial erase");
+            for (Glyph& g : grid_) {
+                g = Glyph{U' ', fg, bg, blink};
+            }
+            ++clears;
+        } else if (final >= 'A' && final <= 'D') {
+            const int n = param(0, 1);
+            const int r = row + (final == 'B' ? n : final == 'A' ? -n : 0);
+            const int c = column + (final == 'C' ? n : final == 'D' ? -n : 0);
+            check(r >= 1 && r <= rows_ && c >= 1 && c <= columns_, "move off the screen");
+            row = r;
+            column = c;
+            pending_ = false;
+        } else if (final == 'm') {
+            for (std::size_t k = 0; k < params.size(); ++k) {
+                const int p = param(k, 0);
+                if (p == 0) {
+                    fg = 39;
+                    bg = 49;
+                    blink = false;
+                } else if (p == 5 || p == 25) {
+                    blink = p == 5;
+                } else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) {
+                    fg = p;
+                } else if (p >= 40 && p <= 47) {
+                    bg = p;
+                } else {
+                    check(false, "SGR " + std::to_string(p));
+                }
+            }
+        } else {
+            check(false, std::string("sequence ending in ") + final);
+        }
+        return j + 1;
+    }
+
+    int rows_;
+    int columns_;
+    bool crOnLineFeed_;
+    std::vector<Glyph> grid_;
+    bool pending_ = false;
+    bool broken_ = false;
+};
+
+// A frame that owns its cells.
+struct TestFrame {
+    TestFrame(int r = 25, int c = 80)
+        : rows(r), columns(c), cells(static_cast<std::size_t>(r * c)) {}
+    ScreenCell& at(int r, int c) {
+        return cells[static_cast<std::size_t>((r - 1) * columns + c - 1)];
+    }
+    Frame view() const {
+        return Frame{rows, columns, cells, cursorRow, cursorColumn, cursorVisible, shape};
+    }
+    int rows, columns;
+    std::vector<ScreenCell> cells;
+    int cursorRow = 1;
+    int cursorColumn = 1;
+    bool cursorVisible = false;
+    CursorShape shape = CursorShape::Underline;
+};
+
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The terminal shows the frame in every cell that fits, and the cursor.
+void expectShows(const VirtualTerminal& vt, const TestFrame& f, int rows, int columns,
+                 bool withShape = true) {
+    for (int r = 1; r <= std::min(rows, f.rows); ++r) {
+        for (int c = 1; c <= std::min(columns, f.columns); ++c) {
+            const ScreenCell cell = f.cells[static_cast<std::size_t>((r - 1) * f.columns + c - 1)];
+            const Glyph& g = vt.at(r, c);
+            const int bg = 40 + kPcToAnsi[(cell.attribute >> 4) & 7];
+            const bool blank = cell.code == 0 || cell.code == ' ';
+            const bool same = blank ? g.ch == U' ' && g.bg == bg
+                                    : g.ch == char32_t{cp437ToUnicode(cell.code)} && g.bg == bg &&
+                                          g.fg == ((cell.attribute & 8) ? 90 : 30) +
+                                                      kPcToAnsi[cell.attribute & 7] &&
+                                          g.blink == ((cell.attribute & 0x80) != 0);
+            if (!same) {
+                ADD_FAILURE() << "cell (" << r << ", " << c << ") code " << int{cell.code}
+                              << " attribute " << int{cell.attribute} << " shows U+" << std::hex
+                              << static_cast<std::uint32_t>(g.ch) << std::dec << " " << g.fg << "/"
+                              << g.bg << (g.blink ? " blinking" : "");
+                return;
+            }
+        }
+    }
+    EXPECT_EQ(vt.cursorVisible, f.cursorVisible);
+    if (f.cursorVisible) {
+        EXPECT_EQ(vt.row, std::min(f.cursorRow, rows));
+        EXPECT_EQ(vt.column, std::min(f.cursorColumn, columns));
+        if (withShape) {
+            EXPECT_EQ(vt.shape, f.shape == CursorShape::Block ? 2 : 4);
+        }
+    }
+}
+
+class TerminalDisplayTest : public ::testing::Test {
+protected:
+    TerminalDisplayTest() : TerminalDisplayTest(DisplayGeometry{25, 80}) {}
+    explicit TerminalDisplayTest(std::optional<DisplayGeometry> size) {
+        auto fake = std::make_unique<FakeOutput>();
+        fake->terminalSize = size;
+        output = fake.get();
+        display = std::make_unique<TerminalDisplay>(std::move(fake));
+    }
+    // Presents and replays the bytes of that present.
+    std::string show(const TestFrame& f) {
+        const std::size_t before = output->writes.size();
+        display->present(f.view());
+        EXPECT_LE(output->writes.size(), before + 1) << "one write per present";
+        const std::string bytes = output->writes.size() > before ? output->writes.back() : "";
+        vt.apply(bytes);
+        return bytes;
+    }
+
+    FakeOutput* output = nullptr;
+    std::unique_ptr<TerminalDisplay> display;
+    VirtualTerminal vt{25, 80};
+};
+
+std::string edge(char left, std::size_t width, char right) {
+    std::string text(1, left);
+    text.append(width, '\xCD');
+    text.push_back(right);
+    return text;
+}
+
+// The menu of one selection, as the selector draws it.
+TestFrame menuFrame() {
+    Screen s(25, 80);
+    const auto box = [&s](int row, int column, std::size_t width, std::string_view inner,
+                          int innerFg) {
+        s.moveCursor(row, column);
+        s.setColour(12, 0);
+        s.writeText(edge('\xC9', width, '\xBB'));
+        s.moveCursor(row + 1, column);
+        s.writeText("\xBA");
+        s.setColour(innerFg, 0);
+        s.writeText(inner);
+        s.setColour(12, 0);
+        s.moveCursor(row + 1, column + static_cast<int>(width) + 1);
+        s.writeText("\xBA");
+        s.moveCursor(row + 2, column);
+        s.writeText(edge('\xC8', width, '\xBC'));
+    };
+    s.clearScreen();
+    s.setColour(12, 8);
+    s.moveCursor(2, 1);
+    s.tabTo(20);
+    s.moveCursor(3, 1);
+    s.tabTo(20);
+    box(1, 20, 30, "       THE SELECTION MENU     ", 14);
+    s.moveCursor(5, 20);
+    s.setColour(6, 0);
+    s.writeUsing("##. ", 1);
+    s.writeText("Word processor");
+    box(21, 50, 16, " Type X to EXIT ", 14);
+    box(21, 6, 39, " Enter your selection please ... ", 14);
+    s.moveCursor(22, 40);
+    s.setColour(0, 14);
+    s.writeText("     ");
+    TestFrame f;
+    f.cells = s.cells();
+    f.cursorRow = 22;
+    f.cursorColumn = 40;
+    return f;
+}
+
+TEST(TerminalGeometry, ModelSizeFromTheTerminal) {
+    struct Case {
+        std::optional<DisplayGeometry> terminal;
+        int rows, columns;
+    } cases[] = {
+        {DisplayGeometry{25, 80}, 25, 80},
+        {DisplayGeometry{24, 80}, 25, 80},
+        {DisplayGeometry{43, 132}, 43, 80},
+        {DisplayGeometry{50, 100}, 50, 80},
+        {DisplayGeometry{44, 80}, 25, 80},
+        {DisplayGeometry{30, 70}, 25, 70},
+        {std::nullopt, 25, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "expect " << c.rows << "x" << c.columns);
+        auto fake = std::make_unique<FakeOutput>();
+        fake->terminalSize = c.terminal;
+        FakeOutput* out = fake.get();
+        TerminalDisplay display(std::move(fake));
+        const DisplayGeometry g = display.geometry();
+        EXPECT_EQ(g.rows, c.rows);
+        EXPECT_EQ(g.columns, c.columns);
+        display.invalidate();
+        EXPECT_TRUE(out->writes.empty()) << "nothing drawn before the first present";
+    }
+}
+
+TEST_F(TerminalDisplayTest, ColoursInAnsiOrder) {
+    struct Case {
+        std::uint8_t attribute;
+        int fg, bg;
+        bool blink;
+    } cases[] = {
+        {0x01, 34, 40, false}, {0x04, 31, 40, false}, {0x06, 33, 40, false}, {0x03, 36, 40, false},
+        {0x02, 32, 40, false}, {0x05, 35, 40, false}, {0x07, 37, 40, false}, {0x08, 90, 40, false},
+        {0x09, 94, 40, false}, {0x0C, 91, 40, false}, {0x0E, 93, 40, false}, {0x0F, 97, 40, false},
+        {0x10, 30, 44, false}, {0x40, 30, 41, false}, {0x60, 30, 43, false}, {0x30, 30, 46, false},
+        {0x8C, 91, 40, true},  {0x9F, 97, 44, true},
+    };
+    TestFrame f;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        f.at(1, static_cast<int>(i) + 1) = ScreenCell{'X', cases[i].attribute};
+    }
+    show(f);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "attribute " << int{cases[i].attribute});
+        const Glyph& g = vt.at(1, static_cast<int>(i) + 1);
+        EXPECT_EQ(g.ch, U'X');
+        EXPECT_EQ(g.fg, cases[i].fg);
+        EXPECT_EQ(g.bg, cases[i].bg);
+        EXPECT_EQ(g.blink, cases[i].blink);
+    }
+}
+
+TEST_F(TerminalDisplayTest, HostileCellsNeverReachTheTerminalAsControls) {
+    TestFrame f;
+    std::mt19937 random(7);
+    for (std::size_t i = 0; i < f.cells.size(); ++i) {
+        f.cells[i] = ScreenCell{static_cast<std::uint8_t>(i % 256),
+                                static_cast<std::uint8_t>(random() % 256)};
+    }
+    for (std::uint8_t code : {0x1B, 0x9B, 0x7F, 0x07, 0x0A, 0x0D, 0x08, 0x00, 0xFF}) {
+        f.at(1, 1 + code % 80) = ScreenCell{code, 0x07};
+    }
+    const std::string bytes = show(f);
+    expectShows(vt, f, 25, 80);
+    // Below 20h only ESC and the presenter's own CR and LF; every ESC starts a CSI.
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        ASSERT_FALSE(b == 0x7F || (b < 0x20 && b != 0x1B && b != '\r' && b != '\n')) << i;
+        if (b == 0x1B) {
+            ASSERT_EQ(bytes[i + 1], '[') << i;
+        }
+    }
+}
+
+TEST_F(TerminalDisplayTest, FirstPresentTakesTheScreenOver) {
+    TestFrame f = menuFrame();
+    const std::string bytes = show(f);
+    expectShows(vt, f, 25, 80);
+    EXPECT_EQ(bytes.rfind("\x1b[?25l", 0), 0u) << "the cursor is hidden first";
+    EXPECT_EQ(vt.clears, 1);
+    EXPECT_EQ(bytes.find("\x1b[?1049"), std::string::npos) << "no alternate screen";
+    // The menu's budget: its glyphs alone are some 700 bytes.
+    EXPECT_LE(bytes.size(), 900u);
+}
+
+TEST_F(TerminalDisplayTest, OnlyTheDifferenceIsSent) {
+    TestFrame f = menuFrame();
+    show(f);
+    EXPECT_EQ(show(f), "") << "an unchanged frame sends nothing";
+
+    f.at(10, 40) = ScreenCell{'Z', 0x07};
+    const std::string one = show(f);
+    expectShows(vt, f, 25, 80);
+    EXPECT_LE(one.size(), 16u) << one;
+
+    // The answer typed into the prompt field: adjacent cells, no moves between them.
+    for (int c = 40; c < 43; ++c) {
+        f.at(22, c) = ScreenCell{static_cast<std::uint8_t>('1' + c - 40), 0x60};
+    }
+    f.cursorVisible = true;
+    f.cursorColumn = 43;
+    const std::string typed = show(f);
+    expectShows(vt, f, 25, 80);
+    EXPECT_EQ(typed.find("\x1b[2J"), std::string::npos);
+    EXPECT_LE(typed.size(), 40u) << typed;
+    EXPECT_EQ(show(f), "") << "the cursor where it is already";
+
+    f.shape = CursorShape::Block;
+    EXPECT_EQ(show(f), "\x1b[2 q");
+    f.cursorVisible = false;
+    EXPECT_EQ(show(f), "\x1b[?25l");
+}
+
+TEST_F(TerminalDisplayTest, TheCursorIsHiddenWhileDrawing) {
+    TestFrame f = menuFrame();
+    f.cursorVisible = true;
+    show(f);
+    EXPECT_TRUE(vt.cursorVisible);
+    f.at(5, 24) = ScreenCell{'w', 0x06};
+    const std::string bytes = show(f);
+    EXPECT_EQ(bytes.rfind("\x1b[?25l", 0), 0u);
+    EXPECT_NE(bytes.find("\x1b[?25h"), std::string::npos);
+    expectShows(vt, f, 25, 80);
+}
+
+TEST_F(TerminalDisplayTest, InvalidateSendsTheWholeFrameAgain) {
+    TestFrame f = menuFrame();
+    f.cursorVisible = true;
+    show(f);
+    vt.scramble();
+    display->invalidate();
+    show(f);
+    expectShows(vt, f, 25, 80);
+    EXPECT_EQ(vt.clears, 2);
+}
+
+TEST_F(TerminalDisplayTest, ReleaseHandsTheTerminalBack) {
+    TestFrame f = menuFrame();
+    f.cursorVisible = true;
+    f.shape = CursorShape::Block;
+    show(f);
+    f.cursorRow = 24;
+    f.cursorColumn = 1;
+    display->release(f.view());
+    vt.apply(output->writes.back());
+    expectShows(vt, f, 25, 80, false);
+    EXPECT_EQ(vt.fg, 39);
+    EXPECT_EQ(vt.bg, 49);
+    EXPECT_EQ(vt.shape, 0);
+    EXPECT_TRUE(vt.cursorVisible);
+    EXPECT_EQ(vt.clears, 1) << "the screen keeps what it shows";
+}
+
+TEST_F(TerminalDisplayTest, ReleaseAsTheOnlyPresentDrawsAndResets) {
+    TestFrame f = menuFrame();
+    f.cursorVisible = true;
+    display->release(f.view());
+    ASSERT_EQ(output->writes.size(), 1u);
+    vt.apply(output->writes.back());
+    EXPECT_EQ(vt.clears, 1);
+    EXPECT_EQ(output->writes.back().find("\x1b[0 q"), std::string::npos) << "no shape was set";
+    EXPECT_EQ(vt.fg, 39);
+    EXPECT_TRUE(vt.cursorVisible);
+}
+
+TEST_F(TerminalDisplayTest, BeepIsOneBel) {
+    display->beep();
+    ASSERT_EQ(output->writes.size(), 1u);
+    EXPECT_EQ(output->writes[0], "\a");
+}
+
+class SmallTerminalTest : public TerminalDisplayTest {
+protected:
+    SmallTerminalTest() : TerminalDisplayTest(DisplayGeometry{20, 60}) {}
+};
+
+TEST_F(SmallTerminalTest, ShowsWhatFits) {
+    VirtualTerminal small(20, 60);
+    TestFrame f = menuFrame();
+    f.cursorVisible = true;
+    f.cursorRow = 24;
+    f.cursorColumn = 70;
+    display->present(f.view());
+    small.apply(output->writes.back());
+    expectShows(small, f, 20, 60);
+}
+
+// Frames that change at random, some cells, some runs, the cursor, now and
+// then everything; after each present the terminal must show the frame.
+void randomFrames(int terminalRows, int terminalColumns, bool crOnLineFeed) {
+    SCOPED_TRACE(testing::Message() << terminalRows << "x" << terminalColumns
+                                    << (crOnLineFeed ? " with CR on LF" : ""));
+    auto fake = std::make_unique<FakeOutput>();
+    fake->terminalSize = DisplayGeometry{terminalRows, terminalColumns};
+    FakeOutput* output = fake.get();
+    TerminalDisplay display(std::move(fake));
+    VirtualTerminal vt(terminalRows, terminalColumns, crOnLineFeed);
+    std::mt19937 random(20240611);
+    const auto pick = [&random](int n) {
+        return static_cast<int>(random() % static_cast<unsigned>(n));
+    };
+    const std::uint8_t palette[] = {0x07, 0x0C, 0x0E, 0x60, 0x06, 0x8A, 0x17, 0x70};
+
+    TestFrame f;
+    for (int step = 0; step < 300; ++step) {
+        const int kind = pick(10);
+        const int changes = kind < 5 ? 1 + pick(4) : kind < 9 ? 20 : 2000;
+        for (int i = 0; i < changes; ++i) {
+            const int r = 1 + pick(f.rows);
+            const int c = 1 + pick(f.columns);
+            const int run = 1 + pick(kind < 5 ? 12 : 3);
+            const std::uint8_t attribute = palette[pick(8)];
+            for (int k = 0; k < run && c + k <= f.columns; ++k) {
+                const int what = pick(4);
+                const auto code = static_cast<std::uint8_t>(what == 0   ? ' '
+                                                            : what == 1 ? pick(256)
+                                                                        : 'a' + pick(26));
+                f.at(r, c + k) = ScreenCell{code, attribute};
+            }
+        }
+        f.cursorVisible = pick(2) == 0;
+        f.shape = pick(4) == 0 ? CursorShape::Block : CursorShape::Underline;
+        f.cursorRow = 1 + pick(f.rows);
+        f.cursorColumn = 1 + pick(f.columns);
+        if (pick(40) == 0) {
+            vt.scramble();
+            display.invalidate();
+        }
+        const std::size_t before = output->writes.size();
+        display.present(f.view());
+        ASSERT_LE(output->writes.size(), before + 1);
+        if (output->writes.size() > before) {
+            vt.apply(output->writes.back());
+        }
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        expectShows(vt, f, terminalRows, terminalColumns);
+        if (testing::Test::HasFatalFailure() || testing::Test::HasNonfatalFailure()) {
+            return;
+        }
+    }
+}
+
+// The descriptor output on a real pseudo-terminal and on a pipe.
+TEST(DescriptorOutput, SizeFromThePtyAndEveryByteThroughAPipe) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    winsize ws{};
+    ws.ws_row = 43;
+    ws.ws_col = 132;
+    ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &ws), 0);
+    const DisplayGeometry g = TerminalDisplay(slave).geometry();
+    EXPECT_EQ(g.rows, 43);
+    EXPECT_EQ(g.columns, 80);
+    ::close(slave);
+    ::close(master);
+
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const std::string big(300000, 'b');  // more than a pipe holds: partial writes
+    std::string received;
+    std::thread reader([&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+    });
+    {
+        auto out = descriptorOutput(pipeFds[1]);
+        EXPECT_FALSE(out->size().has_value());
+        out->write(big);
+    }
+    ::close(pipeFds[1]);
+    reader.join();
+    ::close(pipeFds[0]);
+    EXPECT_EQ(received.size(), big.size());
+}
+
+TEST(TerminalDisplayRandom, EveryPresentLeavesTheFrameShown) {
+    randomFrames(25, 80, false);
+    randomFrames(25, 80, true);
+    randomFrames(30, 100, false);
+    randomFrames(20, 60, true);
+}
+
+}  // namespace
+}  // namespace dudi
