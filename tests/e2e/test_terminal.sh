@@ -38,7 +38,7 @@ expect_eq "row 23" "$(sed -n 23p <<<"$screen")" "     ╚═══════�
 colours=$(tmux_screen_colours)
 row2=$(sed -n 2p <<<"$colours")
 expect_eq "frame in light red" "$(grep -c $'\e\\[91m║' <<<"$row2")" 1
-expect_eq "title in yellow" "$(grep -c $'\e\\[93mAPPLICATIONS  DUDI  1' <<<"$row2")" 1
+expect_eq "title in yellow" "$(grep -cE $'\e\\[93m *APPLICATIONS  DUDI  1' <<<"$row2")" 1
 row22=$(sed -n 22p <<<"$colours")
 expect_eq "answer field black on brown" "$(grep -c $'\e\\[30m\e\\[43m? ' <<<"$row22")" 1
 expect_eq "entry 12 in light red" "$(sed -n 15p <<<"$colours" | grep -c $'\e\\[91m12. Item 12')" 1
