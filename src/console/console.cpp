@@ -12,7 +12,9 @@ namespace {
 
 constexpr std::chrono::milliseconds kKeyPromptPause{20};
 
-DisplayGeometry modelGeometry(Display& display) { return display.geometry(); }
+DisplayGeometry modelGeometry(Display& display) {
+    return display.geometry();
+}
 
 }  // namespace
 
@@ -24,7 +26,9 @@ Console::Console(Display& display, Keyboard& keyboard, DosConsole& dosConsole)
     screen_.setObserver(this);
 }
 
-void Console::startScreen() { started_ = true; }
+void Console::startScreen() {
+    started_ = true;
+}
 
 void Console::clearScreen() {
     startScreen();
@@ -61,13 +65,21 @@ void Console::writeUsing(std::string_view picture, int number) {
     screen_.writeUsing(picture, number);
 }
 
-void Console::beep() { display_.beep(); }
+void Console::beep() {
+    display_.beep();
+}
 
-void Console::bell() { display_.beep(); }
+void Console::bell() {
+    display_.beep();
+}
 
-void Console::character(std::uint8_t code) { display_.streamCharacter(code); }
+void Console::character(std::uint8_t code) {
+    display_.streamCharacter(code);
+}
 
-void Console::lineEnd() { display_.streamLineEnd(); }
+void Console::lineEnd() {
+    display_.streamLineEnd();
+}
 
 Frame Console::frame(bool cursorVisible, CursorShape shape) const {
     Frame f;
@@ -128,7 +140,9 @@ bool Console::bothStandardHandlesAreConsole() const {
     return dosConsole_.standardInputIsConsole() && dosConsole_.standardOutputIsConsole();
 }
 
-void Console::discardTypeAhead() { keyboard_.discardTypeAhead(); }
+void Console::discardTypeAhead() {
+    keyboard_.discardTypeAhead();
+}
 
 void Console::keyPrompt() {
     if (!bothStandardHandlesAreConsole()) {

@@ -53,8 +53,8 @@ int ProgramEnds::end() {
 }
 
 int ProgramEnds::fatalReport(const RunError& error, std::optional<std::uint16_t> statement) {
-    console_.directOutput("\r\n" + fatalReportLine(error.message(), statement, moduleName_,
-                                                   error.failurePoint()));
+    console_.directOutput(
+        "\r\n" + fatalReportLine(error.message(), statement, moduleName_, error.failurePoint()));
     closeEverything();
     console_.keyPrompt();
     return handBack();

@@ -27,13 +27,13 @@ enum class KeyCode : std::uint8_t {
     CtrlPageUp,
     CtrlPageDown,
     ShiftTab,
-    CtrlTwo,           // Ctrl+2: character code 0
+    CtrlTwo,  // Ctrl+2: character code 0
     CtrlPrintScreen,
     CtrlBreak,
-    Function,          // F1 to F12; `character` holds 1 to 12
-    ModifiedFunction,  // F1 to F12 with Shift, Ctrl or Alt
-    AltCharacter,      // Alt with a letter or a digit; `character` holds it
-    Redraw,            // not a key: what the display shows was lost (resize, continue)
+    Function,           // F1 to F12; `character` holds 1 to 12
+    ModifiedFunction,   // F1 to F12 with Shift, Ctrl or Alt
+    AltCharacter,       // Alt with a letter or a digit; `character` holds it
+    Redraw,             // not a key: what the display shows was lost (resize, continue)
     UnmappedCharacter,  // a character the terminal sent that code page 437 has no code for
 };
 

@@ -16,20 +16,40 @@ struct BuildProfile {
     std::string_view errorClearCommand;
 };
 
+// clang-format off
 inline constexpr BuildProfile kSELBOX1{
-    "SELBOX1 ",      "selbox1.dat", "    APPLICATIONS  DUDI  1     ", "control.bat", "CLS",
-    "b:control.bat", "echo on",     "cls",
+    .moduleName = "SELBOX1 ",
+    .definitionFileName = "selbox1.dat",
+    .title = "    APPLICATIONS  DUDI  1     ",
+    .handOffFileName = "control.bat",
+    .exitCommand = "CLS",
+    .errorHandOffFileName = "b:control.bat",
+    .errorEchoCommand = "echo on",
+    .errorClearCommand = "cls",
 };
 
 inline constexpr BuildProfile kSELBOX2{
-    "SELBOX2 ",      "selbox2.dat", "    APPLICATIONS  DUDI  2     ", "control.bat", "CLS",
-    "b:control.bat", "echo on",     "cls",
+    .moduleName = "SELBOX2 ",
+    .definitionFileName = "selbox2.dat",
+    .title = "    APPLICATIONS  DUDI  2     ",
+    .handOffFileName = "control.bat",
+    .exitCommand = "CLS",
+    .errorHandOffFileName = "b:control.bat",
+    .errorEchoCommand = "echo on",
+    .errorClearCommand = "cls",
 };
 
 inline constexpr BuildProfile kUTLBOX{
-    "UTLBOX  ",      "UTLBOX.DAT", "      DOS UTILITIES DUDI      ", "CONTROL.BAT", "CLS",
-    "B:CONTROL.BAT", "ECHO ON",    "CLS",
+    .moduleName = "UTLBOX  ",
+    .definitionFileName = "UTLBOX.DAT",
+    .title = "      DOS UTILITIES DUDI      ",
+    .handOffFileName = "CONTROL.BAT",
+    .exitCommand = "CLS",
+    .errorHandOffFileName = "B:CONTROL.BAT",
+    .errorEchoCommand = "ECHO ON",
+    .errorClearCommand = "CLS",
 };
+// clang-format on
 
 static_assert(kSELBOX1.moduleName.size() == 8 && kSELBOX2.moduleName.size() == 8 &&
               kUTLBOX.moduleName.size() == 8);

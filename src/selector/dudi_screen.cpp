@@ -19,8 +19,12 @@ constexpr char kVertical = '\xBA';     // ║
 constexpr char kBottomLeft = '\xC8';   // ╚
 constexpr char kBottomRight = '\xBC';  // ╝
 
-std::string horizontal(int count) { return std::string(static_cast<std::size_t>(count), kHorizontal); }
-std::string glyph(char code) { return std::string(1, code); }
+std::string horizontal(int count) {
+    return std::string(static_cast<std::size_t>(count), kHorizontal);
+}
+std::string glyph(char code) {
+    return std::string(1, code);
+}
 
 }  // namespace
 
@@ -165,4 +169,3 @@ void drawSelectionColumn(RunState& run, Console& console, int first, int last, i
 }
 
 }  // namespace dudi
-

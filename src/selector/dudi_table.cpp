@@ -14,7 +14,9 @@ namespace {
 constexpr int kChannel = 1;
 
 // Counts saturate: a count past the table's limits only has to stay past them.
-std::int16_t countUp(std::int16_t count) { return count < INT16_MAX ? count + 1 : count; }
+std::int16_t countUp(std::int16_t count) {
+    return count < INT16_MAX ? count + 1 : count;
+}
 
 void storeText(std::string& slot, std::string_view text, StringSpace& strings) {
     strings.take(text.size());

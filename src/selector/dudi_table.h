@@ -22,7 +22,9 @@ struct DudiEntry {
     std::int16_t lineCount = 0;
     std::array<std::string, kMaxCommandLines> lines;  // command lines 1 to 15
 
-    const std::string& line(int number) const { return lines[static_cast<std::size_t>(number - 1)]; }
+    const std::string& line(int number) const {
+        return lines[static_cast<std::size_t>(number - 1)];
+    }
 };
 
 struct DudiTable {

@@ -15,6 +15,7 @@ struct StatementNumber {
 };
 
 // Every statement of the selector, those that carry no operation included.
+// clang-format off
 inline constexpr std::array<StatementNumber, 106> kStatementNumbers{{
     {5, false},   {10, false},  {20, false},  {30, false},  {40, true},   {50, false},
     {60, true},   {70, true},   {80, false},  {90, true},   {100, true},  {110, true},
@@ -35,6 +36,7 @@ inline constexpr std::array<StatementNumber, 106> kStatementNumbers{{
     {880, true},  {890, true},  {900, true},  {910, true},  {920, true},  {930, true},
     {940, true},  {950, true},  {960, true},  {970, true},
 }};
+// clang-format on
 
 // Room each statement's operations take in the sequence of operations.
 inline constexpr std::uint32_t kStatementSpan = 16;

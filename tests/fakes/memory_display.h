@@ -13,7 +13,10 @@ public:
     explicit MemoryDisplay(int height = 25, int width = 80) : geometry_{height, width} {}
 
     DisplayGeometry geometry() override { return geometry_; }
-    void present(const Frame& frame) override { keep(frame); ++presents; }
+    void present(const Frame& frame) override {
+        keep(frame);
+        ++presents;
+    }
     void invalidate() override { ++invalidations; }
     void streamCharacter(std::uint8_t code) override { stream.push_back(static_cast<char>(code)); }
     void streamLineEnd() override { stream.push_back('\n'); }

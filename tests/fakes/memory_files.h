@@ -65,7 +65,8 @@ private:
 
         std::size_t read(std::span<std::uint8_t> buffer) override {
             const std::string& content = owner_.files[name_];
-            const std::size_t n = std::min(buffer.size(), content.size() - std::min(content.size(), offset_));
+            const std::size_t n =
+                std::min(buffer.size(), content.size() - std::min(content.size(), offset_));
             std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(offset_), n, buffer.begin());
             offset_ += n;
             return n;
@@ -77,7 +78,8 @@ private:
                 owner_.spaceLeft -= n;
             }
             std::string& content = owner_.files[name_];
-            content.replace(offset_, std::min(n, content.size() - std::min(content.size(), offset_)),
+            content.replace(offset_,
+                            std::min(n, content.size() - std::min(content.size(), offset_)),
                             reinterpret_cast<const char*>(bytes.data()), n);
             offset_ += n;
             return n;

@@ -25,7 +25,9 @@ struct Picture {
     }
 };
 
-std::string times(int n, char c) { return std::string(static_cast<std::size_t>(n), c); }
+std::string times(int n, char c) {
+    return std::string(static_cast<std::size_t>(n), c);
+}
 
 Picture frame(const BuildProfile& profile) {
     Picture p;
@@ -51,7 +53,9 @@ void boxes(Picture& p) {
     p.put(23, 50, "\xC8" + times(16, '\xCD') + "\xBC", 0x0C);
 }
 
-std::string numberText(int i) { return (i < 10 ? " " : "") + std::to_string(i) + ". "; }
+std::string numberText(int i) {
+    return (i < 10 ? " " : "") + std::to_string(i) + ". ";
+}
 
 // Where each entry stands, from the layout rules: one column at 20 below 9
 // selections, two columns (5 and 45) with row step 2 below 17, step 1 up to 32.
@@ -158,8 +162,9 @@ TEST(DudiScreen, ColourOutsideTheScreenColoursFailsAt790) {
 
 TEST(DudiScreen, EntryColoursAndTitlesWithControlCodes) {
     test::SelectorHarness h;
-    h.file("C:\\SELBOX1.DAT") = "***#0#Hidden\r\n***#15#Bright\r\n***#16#Blink\r\n***#31#\r\n"
-                                 "***a\tb\r\n";
+    h.file("C:\\SELBOX1.DAT") =
+        "***#0#Hidden\r\n***#15#Bright\r\n***#16#Blink\r\n***#31#\r\n"
+        "***a\tb\r\n";
     h.keyboard.type("X\r");
     EXPECT_EQ(h.run(), 0);
     EXPECT_EQ(h.display.cell(5, 24).code, 'H');

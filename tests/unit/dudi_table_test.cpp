@@ -122,8 +122,8 @@ TEST(DudiTable, FailuresNameTheirStatement) {
         {"type mark alone", "***#%#Payroll\r\n", kStringSpaceBytes, 13, 220},
         {"exponent then type mark", "***#E%#Payroll\r\n", kStringSpaceBytes, 13, 220},
         {"line over 32,766 bytes", std::string(40000, 'a') + "\r\n", kStringSpaceBytes, 5, 110},
-        {"string space used up", std::string(600, 'a') + "\r\n" + std::string(600, 'b'), 1000,
-         14, 110},
+        {"string space used up", std::string(600, 'a') + "\r\n" + std::string(600, 'b'), 1000, 14,
+         110},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -137,8 +137,10 @@ TEST(SelectorRun, FailureInsideTheTrapGivesTheFatalReport) {
         bool missing;
         std::string report;
     } cases[] = {
-        {"no drive B", 'B', true, "\r\nDevice unavailable in line 870 of module SELBOX1  at address "},
-        {"no disk in B", 'B', false, "\r\nDisk not ready in line 870 of module SELBOX1  at address "},
+        {"no drive B", 'B', true,
+         "\r\nDevice unavailable in line 870 of module SELBOX1  at address "},
+        {"no disk in B", 'B', false,
+         "\r\nDisk not ready in line 870 of module SELBOX1  at address "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,9 +15,12 @@ TEST(StatementTable, LookupRule) {
         std::optional<std::uint16_t> statement;
     } cases[] = {
         {50, std::nullopt},  // nothing strictly below
-        {51, 5},   {100, 5},  // the start of a statement still belongs to the one before
-        {101, 20},            // a tie goes to the greater number
-        {200, 20}, {201, 30}, {9999, 30},
+        {51, 5},
+        {100, 5},   // the start of a statement still belongs to the one before
+        {101, 20},  // a tie goes to the greater number
+        {200, 20},
+        {201, 30},
+        {9999, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.point);
@@ -34,10 +37,9 @@ TEST(StatementTable, EveryStatementWithOperationsNamesItselfAndNoOtherIsNamed) {
         } else {
             ASSERT_TRUE(found.has_value());
             EXPECT_GT(*found, s.number);  // the next statement that has operations
-            EXPECT_TRUE(std::any_of(kStatementNumbers.begin(), kStatementNumbers.end(),
-                                    [&](const StatementNumber& o) {
-                                        return o.number == *found && o.hasOperations;
-                                    }));
+            EXPECT_TRUE(std::any_of(
+                kStatementNumbers.begin(), kStatementNumbers.end(),
+                [&](const StatementNumber& o) { return o.number == *found && o.hasOperations; }));
         }
     }
     EXPECT_EQ(kStatementTable.lookup(failurePointIn(50)), 60);
