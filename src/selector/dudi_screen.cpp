@@ -55,9 +55,7 @@ void drawDudiScreen(RunState& run, Console& console, const BuildProfile& profile
     console.tabTo(20);
     console.writeText(glyph(kBottomLeft));
     run.at(400);
-    console.writeText(horizontal(30));
-    console.writeText(glyph(kBottomRight));
-    console.newLine();
+    finishEdge(console, 30, kBottomRight);
 
     const int half = n / 2;
     if (n < 9) {
@@ -96,9 +94,7 @@ void drawDudiScreen(RunState& run, Console& console, const BuildProfile& profile
     console.setColour(12, 0);
     console.writeText(glyph(kTopLeft));
     run.at(512);
-    console.writeText(horizontal(16));
-    console.writeText(glyph(kTopRight));
-    console.newLine();
+    finishEdge(console, 16, kTopRight);
     run.at(513);
     console.moveCursor(22, 50);
     console.writeText(glyph(kVertical));
@@ -112,18 +108,14 @@ void drawDudiScreen(RunState& run, Console& console, const BuildProfile& profile
     console.moveCursor(23, 50);
     console.writeText(glyph(kBottomLeft));
     run.at(516);
-    console.writeText(horizontal(16));
-    console.writeText(glyph(kBottomRight));
-    console.newLine();
+    finishEdge(console, 16, kBottomRight);
 
     run.at(530);
     console.moveCursor(21, 6);
     console.setColour(12, 0);
     console.writeText(glyph(kTopLeft));
     run.at(540);
-    console.writeText(horizontal(39));
-    console.writeText(glyph(kTopRight));
-    console.newLine();
+    finishEdge(console, 39, kTopRight);
     run.at(550);
     console.moveCursor(22, 6);
     console.writeText(glyph(kVertical));
@@ -140,9 +132,7 @@ void drawDudiScreen(RunState& run, Console& console, const BuildProfile& profile
     console.moveCursor(23, 6);
     console.writeText(glyph(kBottomLeft));
     run.at(590);
-    console.writeText(horizontal(39));
-    console.writeText(glyph(kBottomRight));
-    console.newLine();
+    finishEdge(console, 39, kBottomRight);
 }
 
 void drawSelectionColumn(RunState& run, Console& console, int first, int last, int column,
