@@ -26,6 +26,13 @@ std::string glyph(char code) {
     return std::string(1, code);
 }
 
+// The rest of a frame's top or bottom edge: "═" `count` times, its corner, the line end.
+void finishEdge(Console& console, int count, char corner) {
+    console.writeText(horizontal(count));
+    console.writeText(glyph(corner));
+    console.newLine();
+}
+
 }  // namespace
 
 void drawDudiScreen(RunState& run, Console& console, const BuildProfile& profile) {
