@@ -26,7 +26,11 @@ Console::Console(Display& display, Keyboard& keyboard, DosConsole& dosConsole)
     screen_.setObserver(this);
 }
 
+// Every screen operation begins here: the safe point to act on an end request.
 void Console::startScreen() {
+    if (keyboard_.endRequested()) {
+        throw EndRequested{};
+    }
     started_ = true;
 }
 
@@ -107,6 +111,9 @@ std::optional<Key> Console::nextKey(bool cursorVisible, CursorShape shape) {
             display_.invalidate();
             continue;
         }
+        if (!key && keyboard_.endRequested()) {
+            throw EndRequested{};
+        }
         return key;
     }
 }
@@ -152,8 +159,16 @@ void Console::keyPrompt() {
     // A pause of fixed length, so that the key that led here is not taken as the answer.
     std::this_thread::sleep_for(kKeyPromptPause);
     keyboard_.discardTypeAhead();
-    nextKey(false, CursorShape::Underline);
+    try {
+        nextKey(false, CursorShape::Underline);
+    } catch (const EndRequested&) {
+        return;  // the end goes on without the key
+    }
     directOutput("\r\n");
+}
+
+void Console::holdEndRequests() {
+    keyboard_.holdEndRequests();
 }
 
 void Console::handBack() {

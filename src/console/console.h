@@ -15,6 +15,11 @@
 
 namespace dudi {
 
+// Thrown by the screen operations and the line input when the program was
+// asked to end from outside (a hang-up, a termination request): the run ends
+// as at END, with nothing more on the screen.
+struct EndRequested {};
+
 class Console : private ScreenObserver {
 public:
     Console(Display& display, Keyboard& keyboard, DosConsole& dosConsole);
@@ -23,7 +28,8 @@ public:
 
     const Screen& screen() const { return screen_; }
 
-    // The screen operations. The first of them takes the display over.
+    // The screen operations. The first of them takes the display over. Each
+    // throws EndRequested when an end is requested.
     void clearScreen();
     void moveCursor(int row, int column);
     void setColour(int foreground, int background);
@@ -35,7 +41,7 @@ public:
     // Asks one question at the cursor: prints `prompt` and "? ", edits one line
     // and returns the answer taken from it. Raises RunError 62 at the end of a
     // standard input that is not the keyboard; throws BreakRequested for Ctrl+C
-    // and Ctrl+Break.
+    // and Ctrl+Break, EndRequested when an end is requested.
     std::string inputText(std::string_view prompt);
 
     // The BEL character to the console output.
@@ -48,8 +54,12 @@ public:
 
     bool bothStandardHandlesAreConsole() const;
     void discardTypeAhead();
-    // "Hit any key to return to system", when both standard handles are the console.
+    // "Hit any key to return to system", when both standard handles are the
+    // console. An end request ends the wait at once.
     void keyPrompt();
+
+    // From now on an end request is the console's to act on (see Keyboard).
+    void holdEndRequests();
 
     // Brings the display in line with the screen (before waiting and at the end).
     void flush(bool cursorVisible = false, CursorShape shape = CursorShape::Underline);
@@ -59,7 +69,8 @@ public:
     void handBack();
 
     // Waits for a key, redrawing the display when it reports that what it
-    // showed was lost. Empty at the end of a redirected standard input.
+    // showed was lost. Empty at the end of a redirected standard input; throws
+    // EndRequested when an end is requested.
     std::optional<Key> nextKey(bool cursorVisible, CursorShape shape);
 
 private:

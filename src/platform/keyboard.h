@@ -51,11 +51,18 @@ public:
     virtual ~Keyboard() = default;
 
     // Waits for the next key. Empty when standard input is not the keyboard and
-    // has no byte left.
+    // has no byte left, and at once while an end is requested.
     virtual std::optional<Key> readKey() = 0;
 
     // Throws away the keys typed ahead.
     virtual void discardTypeAhead() = 0;
+
+    // The program was asked to end (a hang-up, a termination request) and is to
+    // make its end itself. Never before holdEndRequests(): until then such a
+    // request ends the process at once, which is right while nothing it would
+    // leave behind needs an end of its own.
+    virtual bool endRequested() const { return false; }
+    virtual void holdEndRequests() {}
 };
 
 }  // namespace dudi

@@ -36,6 +36,8 @@ public:
             return dispatch(error);
         } catch (const BreakRequested&) {
             return ends_.breakEnd();
+        } catch (const EndRequested&) {
+            return ends_.end();  // a hang-up or a termination request: END, nothing shown
         }
     }
 
@@ -49,6 +51,9 @@ private:
         run_.at(300);
         channels_.close(kChannel);
         run_.at(320);
+        // From here on a run ended from outside must still close the hand-off
+        // file (cut to nothing); before, such a request ends the process at once.
+        console_.holdEndRequests();
         channels_.open(profile_.handOffFileName, kChannel, OpenMode::Output);
         do {
             drawDudiScreen(run_, console_, profile_);

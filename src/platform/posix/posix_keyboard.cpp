@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 #include <langinfo.h>
@@ -59,6 +60,9 @@ std::optional<Key> PosixKeyboard::readKey() {
 std::optional<Key> PosixKeyboard::readTerminalKey() {
     std::string read;
     for (;;) {
+        if (endRequested()) {
+            return std::nullopt;
+        }
         if (PosixTerminal::takeInterrupt()) {
             return Key::of(KeyCode::CtrlBreak);
         }
@@ -70,7 +74,10 @@ std::optional<Key> PosixKeyboard::readTerminalKey() {
             return key;
         }
         if (ended_) {
-            return std::nullopt;  // the terminal hung up
+            // The terminal hung up. The kernel sends its SIGHUP to the session's
+            // leader, which need not pass it on: the hang-up is taken as that signal.
+            ::raise(SIGHUP);
+            return std::nullopt;
         }
         int timeout = -1;
         if (decoder_.waiting()) {
@@ -96,6 +103,9 @@ std::optional<Key> PosixKeyboard::readTerminalKey() {
 
 std::optional<Key> PosixKeyboard::readByte() {
     for (;;) {
+        if (endRequested()) {
+            return std::nullopt;
+        }
         if (PosixTerminal::takeInterrupt()) {
             return Key::of(KeyCode::CtrlBreak);
         }
@@ -115,9 +125,13 @@ std::optional<Key> PosixKeyboard::readByte() {
 }
 
 bool PosixKeyboard::fill(std::string& into, int timeoutMilliseconds) {
-    pollfd wait{terminal_.fd(), POLLIN, 0};
-    const int ready = ::poll(&wait, 1, timeoutMilliseconds);
+    std::array<pollfd, 2> wait{{{terminal_.fd(), POLLIN, 0}, {terminal_.wakeFd(), POLLIN, 0}}};
+    const int ready = ::poll(wait.data(), wait.size(), timeoutMilliseconds);
     if (ready == 0 || (ready < 0 && errno == EINTR)) {
+        return false;
+    }
+    if (ready > 0 && wait[1].revents != 0) {
+        terminal_.drainWake();  // a signal came: the caller looks at the flags first
         return false;
     }
     std::array<char, kReadSize> buffer{};

@@ -29,14 +29,19 @@ public:
 
     // A terminal: the next key, or Ctrl+Break for a SIGINT, or Redraw after a
     // resize or a continue. Not a terminal: the next byte; empty at the end.
+    // Either: empty at once while a SIGTERM or SIGHUP is held. A terminal that
+    // hangs up counts as a SIGHUP.
     std::optional<Key> readKey() override;
     void discardTypeAhead() override;
+    bool endRequested() const override { return PosixTerminal::endRequest() != 0; }
+    void holdEndRequests() override { terminal_.holdEndRequests(); }
 
 private:
     std::optional<Key> readTerminalKey();
     std::optional<Key> readByte();
-    // One poll and read of up to 256 bytes; false when `timeout` ran out or a
-    // signal came. Sets ended_ at the end of the input.
+    // One poll (of the input and the terminal's wake-up pipe) and read of up
+    // to 256 bytes; false when `timeout` ran out or a signal came. Sets ended_
+    // at the end of the input.
     bool fill(std::string& into, int timeoutMilliseconds);
 
     PosixTerminal& terminal_;

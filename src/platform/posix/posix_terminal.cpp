@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <fcntl.h>
+
 namespace dudi {
 
 namespace {
@@ -23,6 +25,9 @@ struct HandlerState {
     volatile std::sig_atomic_t outputIsTerminal = 0;
     volatile std::sig_atomic_t interrupt = 0;
     volatile std::sig_atomic_t redraw = 0;
+    volatile std::sig_atomic_t holdEnd = 0;    // SIGTERM and SIGHUP are held
+    volatile std::sig_atomic_t endSignal = 0;  // the one held, 0 for none
+    int wakeWrite = -1;
     volatile std::sig_atomic_t owned = 0;  // a PosixTerminal exists
     volatile std::sig_atomic_t atExitRegistered = 0;
 };
@@ -62,23 +67,52 @@ void raiseWithDefaultAction(int signal) {
     ::raise(signal);
 }
 
+// Ends a wait that polls the wake-up pipe; a full pipe is already enough.
+void wake() {
+    if (state.wakeWrite >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(state.wakeWrite, &byte, 1);
+    }
+}
+
 void onFatalSignal(int signal) {
     giveTerminalBack(true);
     raiseWithDefaultAction(signal);
 }
 
+void onEndRequest(int signal) {
+    if (state.holdEnd == 0) {
+        onFatalSignal(signal);
+        return;
+    }
+    if (state.endSignal != 0) {
+        return;  // a hang-up often comes twice, or with a SIGTERM: the end is under way
+    }
+    const int savedErrno = errno;
+    state.endSignal = signal;
+    wake();
+    errno = savedErrno;
+}
+
 void onInterrupt(int) {
+    const int savedErrno = errno;
     state.interrupt = 1;
+    wake();
+    errno = savedErrno;
 }
 
 void onWindowChange(int) {
+    const int savedErrno = errno;
     state.redraw = 1;
+    wake();
+    errno = savedErrno;
 }
 
 void onContinue(int) {
     const int savedErrno = errno;
     applyRawModeInForeground();
     state.redraw = 1;
+    wake();
     errno = savedErrno;
 }
 
@@ -97,6 +131,7 @@ void onStop(int) {
     install(SIGTSTP, onStop, nullptr);
     applyRawModeInForeground();
     state.redraw = 1;
+    wake();
     errno = savedErrno;
 }
 
@@ -110,8 +145,8 @@ struct Handler {
     void (*handler)(int);
 };
 constexpr std::array<Handler, 11> kHandlers{{
-    {SIGTERM, onFatalSignal},
-    {SIGHUP, onFatalSignal},
+    {SIGTERM, onEndRequest},
+    {SIGHUP, onEndRequest},
     {SIGQUIT, onFatalSignal},
     {SIGABRT, onFatalSignal},
     {SIGSEGV, onFatalSignal},
@@ -136,6 +171,18 @@ PosixTerminal::PosixTerminal(int fd) : fd_(fd) {
     state.outputIsTerminal = ::isatty(STDOUT_FILENO) == 1 ? 1 : 0;
     state.interrupt = 0;
     state.redraw = 0;
+    state.holdEnd = 0;
+    state.endSignal = 0;
+    int wakePipe[2];
+    if (::pipe(wakePipe) == 0) {
+        for (int end : wakePipe) {
+            ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
+            ::fcntl(end, F_SETFD, FD_CLOEXEC);
+        }
+        wakeRead_ = wakePipe[0];
+        wakeWrite_ = wakePipe[1];
+        state.wakeWrite = wakeWrite_;
+    }
     termios settings{};
     isTerminal_ = ::isatty(fd) == 1 && ::tcgetattr(fd, &settings) == 0;
     if (isTerminal_) {
@@ -177,7 +224,17 @@ PosixTerminal::~PosixTerminal() {
     for (std::size_t i = 0; i < kHandlers.size(); ++i) {
         ::sigaction(kHandlers[i].signal, &previousHandlers_[i], nullptr);
     }
+    state.wakeWrite = -1;
+    for (int end : {wakeRead_, wakeWrite_}) {
+        if (end >= 0) {
+            ::close(end);
+        }
+    }
+    state.holdEnd = 0;
     state.owned = 0;
+    if (const int signal = state.endSignal; signal != 0) {
+        raiseWithDefaultAction(signal);  // the run has made its end: now die of the signal
+    }
 }
 
 void PosixTerminal::restore() {
@@ -199,6 +256,20 @@ bool PosixTerminal::takeInterrupt() {
     }
     state.interrupt = 0;
     return true;
+}
+
+void PosixTerminal::holdEndRequests() {
+    state.holdEnd = 1;
+}
+
+int PosixTerminal::endRequest() {
+    return state.endSignal;
+}
+
+void PosixTerminal::drainWake() {
+    char bytes[64];
+    while (wakeRead_ >= 0 && ::read(wakeRead_, bytes, sizeof bytes) > 0) {
+    }
 }
 
 bool PosixTerminal::takeRedraw() {

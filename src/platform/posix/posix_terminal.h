@@ -10,6 +10,17 @@
 // destructor, an exit() that skips it, and the fatal signals, whose handler
 // also resets colours, cursor visibility and shape on a terminal output, then
 // dies of the same signal.
+//
+// SIGTERM and SIGHUP are fatal in the same way until holdEndRequests(). From
+// then on the first of them is held for the program, which ends the run
+// itself at its next safe point (the keyboard stops waiting at once); the
+// destructor, after giving the terminal back, dies of the held signal, so
+// that the exit status still tells what ended the run. Those that come while
+// one is held change nothing (a hang-up often brings SIGHUP twice, or SIGHUP
+// and SIGTERM); SIGQUIT still ends the process at once.
+//
+// Every handler also writes a byte to a wake-up pipe: a wait that polls it
+// beside the terminal cannot sleep through a signal that came just before it.
 #pragma once
 
 #include <array>
@@ -47,6 +58,16 @@ public:
     // Taken once.
     static bool takeRedraw();
 
+    // From now on SIGTERM and SIGHUP are held for the program (see above).
+    void holdEndRequests();
+    // The held SIGTERM or SIGHUP, 0 for none. It stays until the process ends.
+    static int endRequest();
+
+    // The read end of the wake-up pipe (-1 when there is none), and taking
+    // the bytes out of it once a poll has seen it readable.
+    int wakeFd() const { return wakeRead_; }
+    void drainWake();
+
     static constexpr std::size_t kSignalCount = 11;
 
 private:
@@ -54,6 +75,8 @@ private:
     bool isTerminal_ = false;
     std::uint8_t eraseCharacter_ = 0x7F;
     std::array<struct sigaction, kSignalCount> previousHandlers_{};
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
 };
 
 }  // namespace dudi

@@ -1,0 +1,273 @@
+#!/usr/bin/env bash
+# Signals sent to the real program at each stage of a run, in a real terminal
+# (tmux) and through pipes: SIGTERM and SIGHUP end the run as END does, with the
+# hand-off file cut to nothing once it was opened, and then kill the program
+# with that signal; SIGINT is the break key; SIGTSTP and SIGCONT give the
+# terminal back and take it again; SIGWINCH redraws. After each the terminal's
+# settings are exactly those found at start and no error hand-off file is left.
+source "$(dirname "$0")/lib.sh"
+
+menu() { printf '***First\r\necho 1\r\n***Second\r\necho 2\r\n'; }
+
+# A fresh run directory with drive B in it and an earlier run's hand-off file.
+setup() {
+    local d
+    d=$(fresh_dir)
+    mkdir "$d/b"
+    printf 'old\r\n' >"$d/control.bat"
+    echo "$d"
+}
+
+# ended DIR NAME EXIT CONTROL: the run ended with shell status EXIT, the
+# terminal as it was, control.bat holding CONTROL (printf bytes), drive B empty.
+ended() {
+    wait_for_exit "$1" || return
+    expect_eq "$2: exit status" "$(cat "$1/.exit")" "$3"
+    expect_eq "$2: terminal settings restored" "$(cat "$1/.stty-after")" "$(cat "$1/.stty-before")"
+    expect_eq "$2: control.bat" "$(bytes_of "$1/control.bat")" "$(bytes "$4")"
+    expect_eq "$2: no error hand-off file" "$(ls -A "$1/b")" ""
+}
+
+status_of() { # SIGNAL: the shell's status for a program killed by it
+    echo $((128 + $(kill -l "$1")))
+}
+
+# Before drawing: the definition file is a FIFO that the test writes half of,
+# so that the program waits in the middle of loading it (statements 90 to 110).
+for signal in TERM HUP INT; do
+    d=$(setup)
+    mkfifo "$d/selbox1.dat"
+    tmux_start_pid "$d" selbox1 "DUDI_DRIVE_B=$d/b"
+    pid=$(program_pid "$d")
+    exec 3>"$d/selbox1.dat"
+    printf '***First\r\necho 1\r\n' >&3
+    wait_for_wchan "$pid" 'pipe_read|pipe_wait'
+    kill -s "$signal" "$pid"
+    if [ "$signal" = INT ]; then
+        # Held like a Ctrl+Break typed ahead: it breaks off the first question.
+        printf '***Second\r\necho 2\r\n' >&3
+        exec 3>&-
+        wait_for_screen "? *Break*"
+        wait_for_screen "Hit any key to return to system"
+        sleep 0.2
+        tmux_keys q
+        ended "$d" "SIGINT while loading" 0 ''
+    else
+        wait_for_exit "$d"
+        exec 3>&-
+        ended "$d" "SIG$signal while loading" "$(status_of "$signal")" 'old\r\n'
+        expect_eq "SIG$signal while loading: nothing drawn" "$(tmux_screen | grep -c '[║═]')" 0
+    fi
+done
+
+# Between opening the hand-off file and drawing: control.bat is a FIFO, so the
+# open at statement 320 waits for a reader. The signal is held; once the open
+# returns, the first screen operation ends the run: nothing is drawn, nothing
+# is written, and the reader sees the file closed.
+for signal in TERM HUP; do
+    d=$(setup)
+    menu >"$d/selbox1.dat"
+    rm "$d/control.bat"
+    mkfifo "$d/control.bat"
+    tmux_start_pid "$d" selbox1 "DUDI_DRIVE_B=$d/b"
+    pid=$(program_pid "$d")
+    wait_for_wchan "$pid" 'fifo_open|wait_for_partner'
+    kill -s "$signal" "$pid"
+    sleep 0.1
+    expect_eq "SIG$signal at 320: held while the open waits" "$(process_state "$pid")" S
+    timeout 10 cat "$d/control.bat" >"$d/read"
+    wait_for_exit "$d"
+    expect_eq "SIG$signal at 320: exit status" "$(cat "$d/.exit")" "$(status_of "$signal")"
+    expect_eq "SIG$signal at 320: terminal restored" "$(cat "$d/.stty-after")" "$(cat "$d/.stty-before")"
+    expect_eq "SIG$signal at 320: nothing written" "$(bytes_of "$d/read")" "$(bytes '')"
+    expect_eq "SIG$signal at 320: nothing drawn" "$(tmux_screen | grep -c '[║═]')" 0
+    expect_eq "SIG$signal at 320: no error hand-off file" "$(ls -A "$d/b")" ""
+done
+
+# More signals while one is held, as a hang-up brings them (SIGHUP twice,
+# SIGTERM after it): one end, as the first asked for.
+d=$(setup)
+menu >"$d/selbox1.dat"
+rm "$d/control.bat"
+mkfifo "$d/control.bat"
+tmux_start_pid "$d" selbox1 "DUDI_DRIVE_B=$d/b"
+pid=$(program_pid "$d")
+wait_for_wchan "$pid" 'fifo_open|wait_for_partner'
+kill -s HUP "$pid"
+sleep 0.1
+kill -s HUP "$pid"
+kill -s TERM "$pid"
+sleep 0.1
+expect_eq "SIGHUP, SIGHUP, SIGTERM: still held" "$(process_state "$pid")" S
+timeout 10 cat "$d/control.bat" >"$d/read"
+wait_for_exit "$d"
+expect_eq "SIGHUP, SIGHUP, SIGTERM: exit status" "$(cat "$d/.exit")" "$(status_of HUP)"
+expect_eq "SIGHUP, SIGHUP, SIGTERM: terminal restored" \
+    "$(cat "$d/.stty-after")" "$(cat "$d/.stty-before")"
+expect_eq "SIGHUP, SIGHUP, SIGTERM: the hand-off file closed empty" "$(bytes_of "$d/read")" "$(bytes '')"
+
+# At the prompt.
+for signal in TERM HUP INT; do
+    d=$(setup)
+    menu >"$d/selbox1.dat"
+    tmux_start_pid "$d" selbox1 "DUDI_DRIVE_B=$d/b"
+    pid=$(program_pid "$d")
+    wait_for_screen "Type X to EXIT"
+    tmux_keys 1
+    sleep 0.2
+    kill -s "$signal" "$pid"
+    if [ "$signal" = INT ]; then
+        wait_for_screen "? 1*Break*"
+        wait_for_screen "Hit any key to return to system"
+        sleep 0.2
+        tmux_keys q
+        ended "$d" "SIGINT at the prompt" 0 ''
+    else
+        ended "$d" "SIG$signal at the prompt" "$(status_of "$signal")" ''
+        screen=$(tmux_screen)
+        expect_eq "SIG$signal at the prompt: the menu left standing" \
+            "$(grep -c 'Enter your selection please ... ? 1' <<<"$screen")" 1
+        expect_eq "SIG$signal at the prompt: no break, no key prompt" \
+            "$(grep -c 'Break\|Hit any key' <<<"$screen")" 0
+    fi
+done
+
+# The terminal really hangs up at the prompt: the kernel's SIGHUP.
+d=$(setup)
+menu >"$d/selbox1.dat"
+tmux_start_pid "$d" selbox1 "DUDI_DRIVE_B=$d/b"
+pid=$(program_pid "$d")
+wait_for_screen "Type X to EXIT"
+tmux -L "$TMUX_SOCKET" kill-server
+wait_for_state "$pid" gone
+expect_eq "hang-up at the prompt: control.bat" "$(bytes_of "$d/control.bat")" "$(bytes '')"
+expect_eq "hang-up at the prompt: no error hand-off file" "$(ls -A "$d/b")" ""
+
+# At the prompt through pipes: standard input a FIFO the test keeps open.
+for signal in TERM HUP INT; do
+    d=$(setup)
+    menu >"$d/selbox1.dat"
+    mkfifo "$d/in"
+    (cd "$d" && DUDI_DRIVE_B="$d/b" exec "$DUDI_BUILD/selbox1" <"$d/in" >"$d/out") &
+    pid=$!
+    exec 3>"$d/in"
+    for i in $(seq 1 200); do
+        grep -q "Type X to EXIT" "$d/out" 2>/dev/null && break
+        sleep 0.05
+    done
+    kill -s "$signal" "$pid"
+    wait "$pid" 2>/dev/null
+    status=$?
+    exec 3>&-
+    if [ "$signal" = INT ]; then
+        expect_eq "SIGINT at a piped prompt: exit status" "$status" 0
+        expect_eq "SIGINT at a piped prompt: *Break*" "$(grep -c '? \*Break\*$' "$d/out")" 1
+    else
+        expect_eq "SIG$signal at a piped prompt: exit status" "$status" "$(status_of "$signal")"
+    fi
+    expect_eq "SIG$signal at a piped prompt: control.bat" "$(bytes_of "$d/control.bat")" "$(bytes '')"
+    expect_eq "SIG$signal at a piped prompt: no error hand-off file" "$(ls -A "$d/b")" ""
+done
+
+# At the key prompt of a fatal report: 6 at 630 sends the trap to drive B,
+# which does not exist (68 at 870). SIGTERM and SIGHUP end it at once, SIGINT
+# ends it as a key does.
+for signal in TERM HUP INT; do
+    d=$(setup)
+    menu >"$d/selbox1.dat"
+    tmux_start_pid "$d" selbox1 "DUDI_DRIVE_B="
+    pid=$(program_pid "$d")
+    wait_for_screen "Type X to EXIT"
+    tmux_keys 4 0 0 0 0 Enter
+    wait_for_screen "Device unavailable in line 870 of module SELBOX1"
+    wait_for_screen "Hit any key to return to system"
+    sleep 0.2
+    kill -s "$signal" "$pid"
+    expected=$(status_of "$signal")
+    [ "$signal" = INT ] && expected=0
+    ended "$d" "SIG$signal at the key prompt" "$expected" ''
+done
+
+# SIGINT at the key prompt of the break end, after a Ctrl+C.
+d=$(setup)
+menu >"$d/selbox1.dat"
+tmux_start_pid "$d" selbox1 "DUDI_DRIVE_B=$d/b"
+pid=$(program_pid "$d")
+wait_for_screen "Type X to EXIT"
+tmux_keys C-c
+wait_for_screen "Hit any key to return to system"
+sleep 0.2
+kill -s TERM "$pid"
+ended "$d" "SIGTERM at the break's key prompt" "$(status_of TERM)" ''
+
+# While the hand-off file of an accepted answer is written: control.bat is a
+# FIFO of one page whose reader waits, so the program waits in the write-out.
+# The answer was accepted: the write-out goes on to the end, then the signal
+# ends the program.
+d=$(setup)
+{
+    printf '***Long\r\n'
+    for i in $(seq 1 15); do printf 'echo %0990d\r\n' "$i"; done
+} >"$d/selbox1.dat"
+rm "$d/control.bat"
+mkfifo "$d/control.bat"
+tmux_start_pid "$d" selbox1 "DUDI_DRIVE_B=$d/b"
+pid=$(program_pid "$d")
+# The reader: opens the FIFO, makes it one page (F_SETPIPE_SZ), reads on .go.
+perl -e 'open(my $f, "<", $ARGV[0]) or die; fcntl($f, 1031, 4096) or die;
+         select(undef, undef, undef, 0.05) until -e $ARGV[1];
+         local $/; print scalar <$f>' "$d/control.bat" "$d/.go" >"$d/read" &
+reader=$!
+wait_for_screen "Type X to EXIT"
+tmux_keys 1 Enter
+wait_for_wchan "$pid" 'pipe_write|pipe_wait'
+kill -s TERM "$pid"
+touch "$d/.go"
+wait "$reader"
+wait_for_exit "$d"
+expect_eq "SIGTERM while writing: exit status" "$(cat "$d/.exit")" "$(status_of TERM)"
+expect_eq "SIGTERM while writing: terminal restored" "$(cat "$d/.stty-after")" "$(cat "$d/.stty-before")"
+expect_eq "SIGTERM while writing: the whole selection written" "$(wc -c <"$d/read")" $((15 * 997))
+expect_eq "SIGTERM while writing: no error hand-off file" "$(ls -A "$d/b")" ""
+
+# SIGTSTP, then SIGCONT: the terminal's own settings while stopped, raw mode
+# and the whole screen back on continuing (a scribble on the screen while it
+# was stopped is gone), and the run goes on.
+d=$(setup)
+menu >"$d/selbox1.dat"
+tmux_start_job "$d" selbox1 "DUDI_DRIVE_B=$d/b"
+pid=$(program_pid "$d")
+wait_for_screen "Type X to EXIT"
+tty=$(tmux_tty)
+raw=$(stty -g -F "$tty")
+expect_eq "running: raw mode" "$([ "$raw" != "$(cat "$d/.stty-before")" ] && echo raw)" raw
+kill -s TSTP "$pid"
+wait_for_state "$pid" T
+expect_eq "stopped: the terminal's own settings" "$(stty -g -F "$tty")" "$(cat "$d/.stty-before")"
+printf '\033[2J\033[HSCRIBBLE' >"$tty"
+wait_for_screen SCRIBBLE
+kill -s CONT "$pid"
+wait_for_screen "Type X to EXIT"
+sleep 0.2
+expect_eq "continued: raw mode again" "$(stty -g -F "$tty")" "$raw"
+expect_eq "continued: the scribble is gone" "$(tmux_screen | grep -c SCRIBBLE)" 0
+expect_eq "continued: the menu whole" "$(tmux_screen | grep -c 'APPLICATIONS  DUDI  1\|1. First\|2. Second')" 3
+tmux_keys 2 Enter
+ended "$d" "after a stop and a continue" 0 'echo 2\r\n'
+
+# SIGWINCH: a resize redraws the whole screen.
+d=$(setup)
+menu >"$d/selbox1.dat"
+tmux_start_pid "$d" selbox1 "DUDI_DRIVE_B=$d/b"
+pid=$(program_pid "$d")
+wait_for_screen "Type X to EXIT"
+printf '\033[2J\033[HSCRIBBLE' >"$(tmux_tty)"
+wait_for_screen SCRIBBLE
+tmux -L "$TMUX_SOCKET" resize-window -t e2e -x 100 -y 30
+wait_for_screen "Type X to EXIT"
+expect_eq "resized: the scribble is gone" "$(tmux_screen | grep -c SCRIBBLE)" 0
+expect_eq "resized: the menu whole" "$(tmux_screen | grep -c 'APPLICATIONS  DUDI  1\|1. First\|2. Second')" 3
+tmux_keys x Enter
+ended "$d" "after a resize" 0 'CLS\r\n'
+
+finish
