@@ -1,0 +1,24 @@
+# dudicheck: checks a definition file with the selector's own reader and draws
+# its menu with the selector's own screen steps (src/checker/).
+file(GLOB DUDI_CHECKER_SOURCES CONFIGURE_DEPENDS src/checker/*.cpp)
+list(REMOVE_ITEM DUDI_CHECKER_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/checker/main.cpp)
+add_library(dudi_checker STATIC ${DUDI_CHECKER_SOURCES})
+target_include_directories(dudi_checker PUBLIC src)
+target_compile_definitions(dudi_checker PRIVATE DUDI_VERSION="${PROJECT_VERSION}")
+target_link_libraries(dudi_checker PUBLIC dudi_selector dudi_platform PRIVATE dudi_warnings)
+
+add_executable(dudicheck src/checker/main.cpp)
+target_link_libraries(dudicheck PRIVATE dudi_checker dudi_warnings)
+if(NOT DUDI_SANITIZE)
+    target_link_options(dudicheck PRIVATE -static)
+endif()
+
+if(TARGET dudi_tests)
+    # tests/unit/checker_test.cpp: the checker's logic, and the committed
+    # picture of the README checked against examples/selbox1.dat.
+    target_link_libraries(dudi_tests PRIVATE dudi_checker)
+    if(NOT CMAKE_CROSSCOMPILING)
+        target_compile_definitions(dudi_tests PRIVATE
+            DUDI_CHECKER_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
+endif()

@@ -1,0 +1,125 @@
+#include "checker/checker_options.h"
+
+#include <array>
+
+namespace dudi {
+
+namespace {
+
+struct NamedBuild {
+    std::string_view name;
+    const BuildProfile* profile;
+};
+
+constexpr std::array<NamedBuild, 3> kBuilds{{
+    {"selbox1", &kSELBOX1},
+    {"selbox2", &kSELBOX2},
+    {"utlbox", &kUTLBOX},
+}};
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+const BuildProfile* buildNamed(std::string_view name) {
+    for (const NamedBuild& build : kBuilds) {
+        if (sameIgnoringCase(build.name, name)) {
+            return build.profile;
+        }
+    }
+    return nullptr;
+}
+
+const BuildProfile& buildForFile(std::string_view path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    for (const NamedBuild& build : kBuilds) {
+        if (sameIgnoringCase(build.profile->definitionFileName, base)) {
+            return *build.profile;
+        }
+    }
+    return kSELBOX1;
+}
+
+CheckerOptions parseCheckerOptions(std::span<const std::string_view> arguments) {
+    CheckerOptions options;
+    std::optional<std::string> file;
+    const auto fail = [&options](std::string message) {
+        options.error = std::move(message);
+        return options;
+    };
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            if (file) {
+                return fail("one definition file at a time");
+            }
+            file = std::string(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "--help" || argument == "-h") {
+            options.action = CheckerOptions::Action::Help;
+            return options;
+        }
+        if (argument == "--version") {
+            options.action = CheckerOptions::Action::Version;
+            return options;
+        }
+        if (argument == "--preview") {
+            options.preview = true;
+            continue;
+        }
+        // The options with a value: "--name value" or "--name=value".
+        const std::size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(0, equals);
+        if (name != "--build" && name != "--svg") {
+            return fail("unknown option '" + std::string(argument) + "'");
+        }
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            return fail("option '" + std::string(name) + "' needs a value");
+        }
+        if (name == "--build") {
+            options.build = buildNamed(value);
+            if (options.build == nullptr) {
+                return fail("no build '" + std::string(value) +
+                            "': it is selbox1, selbox2 or utlbox");
+            }
+        } else {
+            if (value.empty()) {
+                return fail("option '--svg' needs a file name");
+            }
+            options.svgFile = std::string(value);
+        }
+    }
+    if (options.svgFile && !options.preview) {
+        return fail("'--svg' goes with '--preview'");
+    }
+    if (!file) {
+        return fail("no definition file given");
+    }
+    options.file = *file;
+    return options;
+}
+
+}  // namespace dudi

@@ -1,0 +1,36 @@
+// The command line of dudicheck:
+//   dudicheck [--build selbox1|selbox2|utlbox] [--preview [--svg FILE]] FILE
+//   dudicheck --help | --version
+// Options may come in any order, as "--build NAME" or "--build=NAME"; "--"
+// ends the options. Pure.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "selector/build_profile.h"
+
+namespace dudi {
+
+struct CheckerOptions {
+    enum class Action { Check, Help, Version };
+    Action action = Action::Check;
+    const BuildProfile* build = nullptr;  // none given: chosen by the file's name
+    bool preview = false;
+    std::optional<std::string> svgFile;
+    std::string file;
+    std::string error;  // a usage error; the rest is then meaningless
+};
+
+CheckerOptions parseCheckerOptions(std::span<const std::string_view> arguments);
+
+// The build whose definition file has this name (without regard to letter
+// case, as the builds find it); SELBOX1 for any other name.
+const BuildProfile& buildForFile(std::string_view path);
+
+// The build of this name: "selbox1", "selbox2" or "utlbox", in either case.
+const BuildProfile* buildNamed(std::string_view name);
+
+}  // namespace dudi

@@ -1,0 +1,386 @@
+#include "checker/definition_check.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "console/number.h"
+#include "console/run_error.h"
+#include "platform/cp437.h"
+
+namespace dudi {
+
+namespace {
+
+constexpr int kDefaultColour = 6;
+constexpr int kHighestColour = 31;
+constexpr std::size_t kLongestLine = 32766;
+
+std::string quoted(std::string_view bytes) {
+    return "\"" + glyphText(bytes) + "\"";
+}
+
+std::string errorText(int number) {
+    return "error " + std::to_string(number) + " (" + std::string(errorMessage(number)) + ")";
+}
+
+std::string lineRange(int first, int last) {
+    return first == last ? "line " + std::to_string(first)
+                         : "lines " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+// The colour a header line gives, by the reader's number reading; empty when
+// that reading raises the type mismatch.
+std::optional<int> colourOf(const HeaderLine& header) {
+    if (header.code != HeaderLine::Code::Taken) {
+        return kDefaultColour;
+    }
+    try {
+        return roundToInt16(readNumber(header.codeText));
+    } catch (const RunError&) {
+        return std::nullopt;
+    }
+}
+
+bool allDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The control codes the text screen acts on instead of showing their glyphs.
+std::string_view controlName(char code) {
+    switch (code) {
+        case '\x07':
+            return "07h (a bell)";
+        case '\x08':
+            return "08h (a backspace)";
+        case '\t':
+            return "09h (a tab)";
+        case '\n':
+            return "0Ah (a line feed)";
+        case '\x0B':
+            return "0Bh (cursor home)";
+        case '\x0C':
+            return "0Ch (clear screen)";
+        case '\r':
+            return "0Dh (a line end)";
+        case '\x1C':
+        case '\x1D':
+        case '\x1E':
+        case '\x1F':
+            return "1Ch to 1Fh (cursor moves)";
+        default:
+            return "";
+    }
+}
+
+struct Header {
+    std::size_t lineIndex = 0;
+    HeaderLine parsed;
+    std::vector<std::size_t> commandLines;  // indices of its command lines, all of them
+};
+
+class Checker {
+public:
+    Checker(const DefinitionLayout& layout, const SelectorReading& reading,
+            const MenuPicture& picture, const BuildProfile& profile)
+        : layout_(layout), reading_(reading), picture_(picture), profile_(profile) {}
+
+    DefinitionCheck run() {
+        splitIntoSelections();
+        summarise();
+        checkBytes();
+        checkSelections();
+        checkReading();
+        decideOutcome();
+        std::stable_sort(result_.findings.begin(), result_.findings.end(),
+                         [](const Finding& a, const Finding& b) { return a.line < b.line; });
+        return result_;
+    }
+
+private:
+    int fileLine(std::size_t lineIndex) const { return layout_.lines[lineIndex].firstLine; }
+
+    void add(Severity severity, FindingKind kind, int line, std::string message) {
+        result_.findings.push_back(Finding{severity, kind, line, std::move(message)});
+    }
+
+    void splitIntoSelections() {
+        for (std::size_t i = 0; i < layout_.lines.size(); ++i) {
+            if (std::optional<HeaderLine> header = parseHeaderLine(layout_.lines[i].text)) {
+                headers_.push_back(Header{i, std::move(*header), {}});
+            } else if (headers_.empty()) {
+                preamble_.push_back(i);
+            } else {
+                headers_.back().commandLines.push_back(i);
+            }
+        }
+    }
+
+    // The selections as the reader stored them. When the reading stopped, the
+    // selection it was in has the command lines read before the stop, and one
+    // whose header line it stopped in has nothing stored.
+    void summarise() {
+        const DudiTable& table = reading_.table;
+        result_.selectionCount = table.selectionCount;
+        result_.preambleLines = static_cast<int>(preamble_.size());
+        const std::size_t stop =
+            reading_.failure ? reading_.failure->lineIndex : layout_.lines.size();
+        const int kept = std::min({static_cast<int>(table.selectionCount), kMaxSelections,
+                                   static_cast<int>(headers_.size())});
+        for (int number = 1; number <= kept; ++number) {
+            const Header& header = headers_[static_cast<std::size_t>(number - 1)];
+            if (header.lineIndex >= stop) {
+                break;
+            }
+            const std::size_t commands = static_cast<std::size_t>(
+                std::count_if(header.commandLines.begin(), header.commandLines.end(),
+                              [stop](std::size_t index) { return index < stop; }));
+            const DudiEntry& entry = table.entry(number);
+            SelectionSummary summary;
+            summary.number = number;
+            summary.line = fileLine(header.lineIndex);
+            summary.title = entry.title;
+            summary.titleCut = header.parsed.title.size() > kMaxTitleLength;
+            summary.colour = entry.colour;
+            const std::size_t stored = std::min<std::size_t>(commands, kMaxCommandLines);
+            summary.commandLines.assign(entry.lines.begin(),
+                                        entry.lines.begin() + static_cast<std::ptrdiff_t>(stored));
+            summary.droppedLines = static_cast<int>(commands - stored);
+            result_.selections.push_back(std::move(summary));
+        }
+    }
+
+    void checkBytes() {
+        for (const DefinitionLine& line : layout_.lines) {
+            if (line.lastLine > line.firstLine) {
+                add(Severity::Warning, FindingKind::LinesJoined, line.firstLine,
+                    "file " + lineRange(line.firstLine, line.lastLine) +
+                        " are one line to the selector: an LF alone does not end a line "
+                        "(save the file with CR LF line ends)");
+            }
+            if (line.text.size() > kLongestLine) {
+                add(Severity::Error, FindingKind::LineTooLong, line.firstLine,
+                    "a line of " + std::to_string(line.text.size()) +
+                        " bytes: the reading stops with " + errorText(5) +
+                        " at 110, since a line holds at most 32,766 bytes");
+            }
+        }
+        if (layout_.nulBytes > 0) {
+            std::string where;
+            for (int line : layout_.nulLines) {
+                where += (where.empty() ? "" : ", ") + std::to_string(line);
+            }
+            add(Severity::Warning, FindingKind::NulBytes, layout_.nulLines.front(),
+                std::to_string(layout_.nulBytes) + " NUL byte" +
+                    (layout_.nulBytes == 1 ? "" : "s") + " (line" +
+                    (layout_.nulLines.size() == 1 ? " " : "s ") + where +
+                    "): the selector drops them from the lines it reads");
+        }
+        if (layout_.textAfterEndMark) {
+            add(Severity::Warning, FindingKind::TextAfterEndMark, *layout_.endMarkLine,
+                "a Ctrl-Z byte (1Ah) ends the file here: the " +
+                    std::to_string(layout_.bytesAfterEndMark) + " bytes after it are never read");
+        }
+        if (!preamble_.empty()) {
+            const int first = fileLine(preamble_.front());
+            const int last = layout_.lines[preamble_.back()].lastLine;
+            add(Severity::Note, FindingKind::Preamble, first,
+                lineRange(first, last) +
+                    (first == last ? " comes before the first selection: it is read, never shown"
+                                   : " come before the first selection: they are read, never "
+                                     "shown"));
+        }
+    }
+
+    void checkSelections() {
+        if (headers_.empty()) {
+            add(Severity::Warning, FindingKind::NoSelections, 0,
+                "no header line (a line with \"***\"): the menu has no selections");
+        }
+        for (std::size_t k = 0; k < headers_.size(); ++k) {
+            checkHeader(static_cast<int>(k + 1), headers_[k]);
+        }
+        if (headers_.size() > static_cast<std::size_t>(kMaxSelections)) {
+            add(Severity::Error, FindingKind::TooManySelections,
+                fileLine(headers_[kMaxSelections].lineIndex),
+                "selection 33 of " + std::to_string(headers_.size()) +
+                    ": a menu of more than 32 selections is refused (\"TOO MANY DUDI "
+                    "SELECTIONS\", then STOP at 500, and " +
+                    std::string(profile_.handOffFileName) + " is left empty)");
+        }
+    }
+
+    void checkHeader(int number, const Header& header) {
+        const int line = fileLine(header.lineIndex);
+        const HeaderLine& parsed = header.parsed;
+        const std::string selection = "selection " + std::to_string(number);
+        const std::string text = layout_.lines[header.lineIndex].text;
+        const std::string_view before = std::string_view(text).substr(0, parsed.marker);
+        if (before.find_first_not_of(" \t") != std::string_view::npos) {
+            add(Severity::Warning, FindingKind::MarkerInsideLine, line,
+                "\"***\" inside this line makes it a header line, " + selection + " titled " +
+                    quoted(parsed.title.substr(0, kMaxTitleLength)) +
+                    ": it is no command line, and " + quoted(before) + " before it is ignored");
+        }
+
+        const std::string code = "#" + parsed.codeText + "#";
+        const std::optional<int> colour = colourOf(parsed);
+        if (parsed.code == HeaderLine::Code::TooLong || parsed.code == HeaderLine::Code::Unclosed) {
+            const std::string why = parsed.code == HeaderLine::Code::TooLong
+                                        ? "more than two characters between the \"#\""
+                                        : "no closing \"#\"";
+            add(Severity::Warning, FindingKind::ColourCodeNotTaken, line,
+                "no colour code (" + why + "): " + selection +
+                    " keeps colour 6, and its title begins with \"#\"");
+        }
+        if (!colour) {
+            add(Severity::Error, FindingKind::ColourTypeMismatch, line,
+                "the colour code " + quoted(code) + " is no number the reader can take: the " +
+                    "reading stops with " + errorText(13) + " at 220");
+        } else if (number <= kMaxSelections && (*colour < 0 || *colour > kHighestColour)) {
+            add(Severity::Error, FindingKind::ColourOutOfRange, line,
+                "colour " + std::to_string(*colour) + " of " + selection +
+                    " is outside 0 to 31: the menu fails with " + errorText(5) +
+                    " at 790 when it draws this entry");
+        } else if (number <= kMaxSelections && (*colour == 0 || *colour == 16)) {
+            std::string how = "colour " + std::to_string(*colour);
+            if (!allDigits(parsed.codeText)) {
+                how = "the colour code " + quoted(code) + " reads as " + std::to_string(*colour) +
+                      ", and colour " + std::to_string(*colour);
+            }
+            add(Severity::Warning, FindingKind::InvisibleColour, line,
+                how + " is black on black: " + selection + " cannot be seen");
+        }
+
+        if (number <= kMaxSelections && parsed.title.size() > kMaxTitleLength) {
+            add(Severity::Warning, FindingKind::TitleCut, line,
+                "the title of " + selection + " has " + std::to_string(parsed.title.size()) +
+                    " characters: the menu shows the first 30, " +
+                    quoted(parsed.title.substr(0, kMaxTitleLength)));
+        }
+        std::string controls;
+        for (char c : parsed.title.substr(0, kMaxTitleLength)) {
+            const std::string_view name = controlName(c);
+            if (!name.empty() && controls.find(name) == std::string::npos) {
+                controls += (controls.empty() ? "" : ", ") + std::string(name);
+            }
+        }
+        if (number <= kMaxSelections && !controls.empty()) {
+            add(Severity::Warning, FindingKind::ControlInTitle, line,
+                "the title of " + selection + " holds " + controls +
+                    ": the screen acts on it instead of showing a glyph, and the entry is "
+                    "drawn out of place");
+        }
+        const std::size_t commands = header.commandLines.size();
+        if (number <= kMaxSelections && commands > static_cast<std::size_t>(kMaxCommandLines)) {
+            const int first = fileLine(header.commandLines[kMaxCommandLines]);
+            const int last = layout_.lines[header.commandLines.back()].lastLine;
+            add(Severity::Warning, FindingKind::CommandLinesDropped, first,
+                selection + " has " + std::to_string(commands) +
+                    " command lines: only the first 15 are kept, file " + lineRange(first, last) +
+                    (first == last ? " is dropped" : " are dropped"));
+        }
+    }
+
+    // Failures the bytes alone do not show: the string space, and anything unforeseen.
+    void checkReading() {
+        if (!reading_.failure) {
+            return;
+        }
+        const ReadFailure& failure = *reading_.failure;
+        const int line = fileLine(failure.lineIndex);
+        if (failure.number == err::OutOfStringSpace) {
+            add(Severity::Error, FindingKind::OutOfStringSpace, line,
+                "the file's text no longer fits the program's string space here: the reading " +
+                    std::string("stops with ") + errorText(failure.number) + " at " +
+                    std::to_string(failure.statement));
+            return;
+        }
+        const bool foreseen =
+            (failure.number == err::TypeMismatch && failure.statement == 220) ||
+            (failure.number == err::IllegalFunctionCall && failure.statement == 110);
+        if (!foreseen) {
+            add(Severity::Error, FindingKind::ReadingFails, line,
+                "the reading stops with " + errorText(failure.number) + " at " +
+                    std::to_string(failure.statement));
+        }
+    }
+
+    void decideOutcome() {
+        MenuOutcome& outcome = result_.outcome;
+        if (reading_.failure) {
+            outcome.kind = MenuOutcome::Kind::ReadingFails;
+            outcome.errorNumber = reading_.failure->number;
+            outcome.statement = reading_.failure->statement;
+            outcome.line = fileLine(reading_.failure->lineIndex);
+            return;
+        }
+        switch (picture_.end) {
+            case MenuPicture::End::Stop:
+                outcome.kind = MenuOutcome::Kind::Refused;
+                outcome.statement = picture_.statement;
+                break;
+            case MenuPicture::End::Failure:
+                outcome.kind = MenuOutcome::Kind::DrawingFails;
+                outcome.errorNumber = picture_.errorNumber;
+                outcome.statement = picture_.statement;
+                for (const SelectionSummary& s : result_.selections) {
+                    if (s.colour < 0 || s.colour > kHighestColour) {
+                        outcome.selection = s.number;
+                        outcome.line = s.line;
+                        break;
+                    }
+                }
+                break;
+            case MenuPicture::End::Prompt:
+            case MenuPicture::End::NotDrawn:
+                outcome.kind = MenuOutcome::Kind::Shown;
+                break;
+        }
+    }
+
+    const DefinitionLayout& layout_;
+    const SelectorReading& reading_;
+    const MenuPicture& picture_;
+    const BuildProfile& profile_;
+    std::vector<std::size_t> preamble_;
+    std::vector<Header> headers_;
+    DefinitionCheck result_;
+};
+
+}  // namespace
+
+int DefinitionCheck::count(Severity severity) const {
+    return static_cast<int>(std::count_if(findings.begin(), findings.end(), [&](const Finding& f) {
+        return f.severity == severity;
+    }));
+}
+
+DefinitionCheck checkDefinition(const DefinitionLayout& layout, const SelectorReading& reading,
+                                const MenuPicture& picture, const BuildProfile& profile) {
+    return Checker(layout, reading, picture, profile).run();
+}
+
+std::string colourName(int colour) {
+    static constexpr std::array<std::string_view, 16> kNames{
+        "black",     "blue",          "green",     "cyan",         "red",         "magenta",
+        "brown",     "white",         "dark grey", "light blue",   "light green", "light cyan",
+        "light red", "light magenta", "yellow",    "bright white",
+    };
+    if (colour < 0 || colour > kHighestColour) {
+        return "no colour (outside 0 to 31)";
+    }
+    const std::string name(kNames[static_cast<std::size_t>(colour % 16)]);
+    return colour >= 16 ? "blinking " + name : name;
+}
+
+std::string glyphText(std::string_view bytes) {
+    std::string text;
+    for (char c : bytes) {
+        text += cp437Utf8(static_cast<std::uint8_t>(c));
+    }
+    return text;
+}
+
+}  // namespace dudi

@@ -1,0 +1,42 @@
+#include "checker/definition_disk.h"
+
+#include <algorithm>
+
+namespace dudi {
+
+namespace {
+
+constexpr int kPermissionDenied = 70;
+
+class HeldFile : public DosFile {
+public:
+    explicit HeldFile(std::string_view bytes) : rest_(bytes) {}
+
+    std::size_t read(std::span<std::uint8_t> buffer) override {
+        const std::size_t n = std::min(buffer.size(), rest_.size());
+        std::copy_n(rest_.begin(), n, buffer.begin());
+        rest_.remove_prefix(n);
+        return n;
+    }
+    std::size_t write(std::span<const std::uint8_t> /*bytes*/) override {
+        throw FileFailure{kPermissionDenied};
+    }
+    void truncate() override { throw FileFailure{kPermissionDenied}; }
+    void close() override {}
+
+private:
+    std::string_view rest_;
+};
+
+}  // namespace
+
+std::unique_ptr<DosFile> DefinitionDisk::openInput(std::string_view /*resolvedName*/) {
+    return std::make_unique<HeldFile>(bytes_);
+}
+
+std::unique_ptr<DosFile> DefinitionDisk::openOutput(std::string_view /*resolvedName*/,
+                                                    std::string_view /*spelling*/) {
+    throw FileFailure{kPermissionDenied};
+}
+
+}  // namespace dudi
