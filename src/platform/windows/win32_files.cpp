@@ -1,0 +1,234 @@
+// DOS files through the Win32 API.
+#include "platform/windows/win32_files.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/windows/translation/win32_errors.h"
+#include "platform/windows/translation/win32_names.h"
+#include "platform/windows/win32_api.h"
+
+namespace dudi {
+
+namespace {
+
+constexpr int kDeviceUnavailable = 68;
+constexpr int kPermissionDenied = 70;
+constexpr int kBadFileName = 64;
+constexpr int kPathFileAccess = 75;
+
+[[noreturn]] void fail(int errorNumber) {
+    throw FileFailure{errorNumber};
+}
+
+[[noreturn]] void failWithLastError(Win32FileStep step) {
+    fail(win32ErrorNumber(step, GetLastError()));
+}
+
+std::wstring wide(std::string_view bytes) {
+    const std::u16string text = utf16Of(bytes);
+    return std::wstring(text.begin(), text.end());
+}
+
+std::u16string narrowUnits(const std::wstring& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+// Raises 68 or 71 unless `letter` is a drive that can be used.
+void checkDrive(char letter) {
+    if (letter < 'A' || letter > 'Z') {
+        fail(kDeviceUnavailable);
+    }
+    const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
+    const UINT type = GetDriveTypeW(root);
+    DWORD rootError = 0;
+    if (type != DRIVE_UNKNOWN && type != DRIVE_NO_ROOT_DIR &&
+        GetFileAttributesW(root) == INVALID_FILE_ATTRIBUTES) {
+        rootError = GetLastError();
+    }
+    if (const int number = driveErrorNumber(type, rootError); number != 0) {
+        fail(number);
+    }
+}
+
+// The name for the system, after the checks of its drive.
+std::wstring systemName(std::string_view resolvedName, std::string_view spelling) {
+    if (resolvedName.size() < 3 || resolvedName[1] != ':' || resolvedName[2] != '\\') {
+        fail(kBadFileName);
+    }
+    checkDrive(resolvedName[0]);
+    return wide(hostName(resolvedName, spelling));
+}
+
+class WindowsFile final : public DosFile {
+public:
+    WindowsFile(HANDLE handle, bool writeProtected)
+        : handle_(handle),
+          writeProtected_(writeProtected),
+          disk_(GetFileType(handle) == FILE_TYPE_DISK) {}
+    ~WindowsFile() override {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle_);
+        }
+    }
+    WindowsFile(const WindowsFile&) = delete;
+    WindowsFile& operator=(const WindowsFile&) = delete;
+
+    std::size_t read(std::span<std::uint8_t> buffer) override {
+        DWORD got = 0;
+        const auto size = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1U << 30));
+        if (ReadFile(handle_, buffer.data(), size, &got, nullptr) == 0) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) {
+                return 0;
+            }
+            fail(win32ErrorNumber(Win32FileStep::Read, code));
+        }
+        return got;
+    }
+
+    std::size_t write(std::span<const std::uint8_t> bytes) override {
+        if (writeProtected_) {
+            fail(kPermissionDenied);
+        }
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            DWORD put = 0;
+            const auto size =
+                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1U << 30));
+            if (WriteFile(handle_, bytes.data() + done, size, &put, nullptr) == 0) {
+                const DWORD code = GetLastError();
+                if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) {
+                    break;  // the disk is full: a short write
+                }
+                fail(win32ErrorNumber(Win32FileStep::Write, code));
+            }
+            if (put == 0) {
+                break;
+            }
+            done += put;
+        }
+        return done;
+    }
+
+    void truncate() override {
+        if (writeProtected_) {
+            fail(kPermissionDenied);
+        }
+        if (!disk_) {
+            return;  // a device has no length to cut
+        }
+        LARGE_INTEGER start{};
+        if (SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN) == 0 ||
+            SetEndOfFile(handle_) == 0) {
+            failWithLastError(Win32FileStep::Write);
+        }
+    }
+
+    void close() override {
+        const HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        if (CloseHandle(handle) == 0) {
+            failWithLastError(Win32FileStep::Close);
+        }
+    }
+
+private:
+    HANDLE handle_;
+    bool writeProtected_;
+    bool disk_;
+};
+
+}  // namespace
+
+WindowsFiles::WindowsFiles() {
+    DWORD previous = 0;
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous);
+    savedErrorMode_ = previous;
+}
+
+WindowsFiles::~WindowsFiles() {
+    SetThreadErrorMode(savedErrorMode_, nullptr);
+}
+
+char WindowsFiles::currentDrive() {
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length >= buffer.size()) {
+        buffer.resize(length + 1);
+        length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    }
+    const std::wstring directory(buffer.data(), std::min<std::size_t>(length, buffer.size()));
+    return driveLetterOf(narrowUnits(directory)).value_or('C');
+}
+
+std::string WindowsFiles::currentDirectory(char drive) {
+    checkDrive(drive);
+    // "D:" alone names the current directory of drive D.
+    const wchar_t relative[] = {static_cast<wchar_t>(drive), L':', L'\0'};
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    DWORD length =
+        GetFullPathNameW(relative, static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (length >= buffer.size()) {
+        buffer.resize(length + 1);
+        length =
+            GetFullPathNameW(relative, static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    }
+    if (length == 0 || length >= buffer.size()) {
+        return "";  // the root
+    }
+    return directoryBelowRoot(narrowUnits(std::wstring(buffer.data(), length)));
+}
+
+std::unique_ptr<DosFile> WindowsFiles::openInput(std::string_view resolvedName) {
+    return openInputSpelled(resolvedName, resolvedName);
+}
+
+std::unique_ptr<DosFile> WindowsFiles::openInputSpelled(std::string_view resolvedName,
+                                                        std::string_view spelling) {
+    const std::wstring name = systemName(resolvedName, spelling);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        failWithLastError(Win32FileStep::OpenInput);
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        fail(kPathFileAccess);
+    }
+    const HANDLE handle =
+        CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        failWithLastError(Win32FileStep::OpenInput);
+    }
+    return std::make_unique<WindowsFile>(handle, false);
+}
+
+std::unique_ptr<DosFile> WindowsFiles::openOutput(std::string_view resolvedName,
+                                                  std::string_view spelling) {
+    const std::wstring name = systemName(resolvedName, spelling);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+        fail(kPathFileAccess);
+    }
+    const Win32FileStep step = exists ? Win32FileStep::OpenOutput : Win32FileStep::Create;
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        return std::make_unique<WindowsFile>(handle, false);
+    }
+    const DWORD code = GetLastError();
+    if (code == ERROR_WRITE_PROTECT && exists) {
+        // An existing file on a write-protected medium opens; its first write
+        // fails, as it does on a disk whose write protection the system finds
+        // only when it writes.
+        handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            return std::make_unique<WindowsFile>(handle, true);
+        }
+    }
+    fail(win32ErrorNumber(step, code));
+}
+
+}  // namespace dudi

@@ -1,0 +1,44 @@
+// The DOS file services on Windows: the system's own drives with their
+// current directories, and files through the Win32 API. Names go to the
+// system in the program's spelling (a file created gets it); the system
+// matches them without regard to letter case.
+//
+// - A drive that does not exist is 68, a drive without a medium (or whose
+//   root cannot be read) 71, a write-protected medium 70. Critical-error
+//   boxes are off while the object lives, so a missing medium is an error
+//   number, not a question to the user.
+// - A file with the read-only attribute, or a directory, is 75 when opened
+//   for output.
+// - Every failing call goes through win32ErrorNumber, the one table.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_files.h"
+
+namespace dudi {
+
+class WindowsFiles : public DosFiles {
+public:
+    WindowsFiles();
+    ~WindowsFiles() override;
+    WindowsFiles(const WindowsFiles&) = delete;
+    WindowsFiles& operator=(const WindowsFiles&) = delete;
+
+    // The drive of the process's current directory; C: when it has none (a
+    // network path).
+    char currentDrive() override;
+    std::string currentDirectory(char drive) override;
+    std::unique_ptr<DosFile> openInput(std::string_view resolvedName) override;
+    std::unique_ptr<DosFile> openInputSpelled(std::string_view resolvedName,
+                                              std::string_view spelling) override;
+    std::unique_ptr<DosFile> openOutput(std::string_view resolvedName,
+                                        std::string_view spelling) override;
+
+private:
+    unsigned savedErrorMode_ = 0;
+};
+
+}  // namespace dudi

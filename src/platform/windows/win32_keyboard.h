@@ -1,0 +1,52 @@
+// The keyboard on Windows: key events of the console input (ReadConsoleInputW)
+// turned into keys by translateKeyEvent, or, when standard input is not the
+// console, each byte read taken as the character typed.
+//
+// Console mode while the keyboard lives: no line input, no echo, no processed
+// input (Ctrl+C is a key), no mouse events; window events on, for the resize
+// that asks for a redraw. The mode found at start is given back on
+// destruction.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "platform/keyboard.h"
+
+namespace dudi {
+
+class WindowsKeyboard : public Keyboard {
+public:
+    // `input` is the standard input handle (a HANDLE); `isConsole` as the DOS
+    // console services found it. A ConsoleBreak must live as long.
+    WindowsKeyboard(void* input, bool isConsole);
+    ~WindowsKeyboard() override;
+    WindowsKeyboard(const WindowsKeyboard&) = delete;
+    WindowsKeyboard& operator=(const WindowsKeyboard&) = delete;
+
+    // The console: the next key, Ctrl+Break for a break reported by the
+    // control handler, Redraw after a change of the buffer's size. Not the
+    // console: the next byte; empty at the end.
+    std::optional<Key> readKey() override;
+    void discardTypeAhead() override;
+
+private:
+    std::optional<Key> readConsoleKey();
+    std::optional<Key> readByte();
+    // Waits for input records and turns them into keys; false when the
+    // console cannot be read any more.
+    bool readRecords();
+
+    void* input_;
+    bool isConsole_;
+    unsigned long savedMode_ = 0;
+    bool modeSet_ = false;
+    std::deque<Key> keys_;  // read from the console, not yet taken
+    std::string bytes_;     // read from an input that is not the console, not yet taken
+    std::size_t taken_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace dudi

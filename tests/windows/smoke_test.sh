@@ -1,0 +1,245 @@
+#!/usr/bin/env bash
+# The Windows programs under Wine in a real 80x25 terminal (tmux): the console
+# tests of the unit suite, the menu drawn with its glyphs and colours, a
+# selection typed with the editing keys, X, Ctrl+C, a missing definition file
+# writing the error hand-off file on drive B:, and one run through a pipe.
+#
+# Left out, because Wine's console differs from Windows there: resize events,
+# the cursor's size, Ctrl+Break, Ctrl+Z and Ctrl+\ (the unit tests cover their
+# handling). Home and End go in as the xterm sequences, which Wine reads.
+#
+# Needs DUDI_WINDOWS_BUILD (the mingw-w64 build directory) and WINEPREFIX (a
+# prefix that wineboot has made; no persistent wineserver running).
+set -uo pipefail
+
+: "${DUDI_WINDOWS_BUILD:?set DUDI_WINDOWS_BUILD to the mingw-w64 build directory}"
+: "${WINEPREFIX:?set WINEPREFIX to the prefix to run in}"
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES=winedbg.exe=d
+unset DISPLAY
+WINE=/usr/lib/wine/wine64
+DRIVE_B="$WINEPREFIX/dosdevices/b:"
+
+failures=0
+checks=0
+SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/dudi-wine.XXXXXX")
+SOCKET="dudi-wine-$$"
+runs=0
+cleanup() {
+    tmux -L "$SOCKET" kill-server 2>/dev/null || true
+    rm -f "$DRIVE_B"
+    rm -rf "$SCRATCH"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# expect_eq NAME ACTUAL EXPECTED
+expect_eq() {
+    checks=$((checks + 1))
+    if [ "$2" != "$3" ]; then
+        fail "$1"
+        echo "  expected: $(printf '%s' "$3" | od -An -c | head -5)" >&2
+        echo "  actual:   $(printf '%s' "$2" | od -An -c | head -5)" >&2
+    fi
+}
+
+# The bytes of a file as printable text, or <absent>; `bytes` makes the same of printf's.
+bytes_of() {
+    if [ -e "$1" ]; then
+        od -An -c "$1" | tr -s ' ' | tr -d '\n'
+    else
+        echo "<absent>"
+    fi
+}
+bytes() {
+    printf "$@" >"$SCRATCH/.bytes"
+    bytes_of "$SCRATCH/.bytes"
+}
+
+trap_file() { # NUMBER LINE
+    bytes "echo on\r\ncls\r\nREM An error occuring in DUDI.EXE caused the user batch file\r\nREM to terminate.  Please retry. \r\nREM\r\nREM  error # --->            %s \r\nREM  error line --->         %s \r\nREM\r\n" "$1" "$2"
+}
+
+menu12() {
+    for i in $(seq 1 12); do printf '***#%d#Item %d\r\necho %d\r\n' "$((i % 16))" "$i" "$i"; done
+}
+
+# A fresh directory with its own drive B: (DIR/b); prints its path.
+fresh_dir() {
+    local d
+    d=$(mktemp -d "$SCRATCH/run.XXXXXX")
+    mkdir "$d/b"
+    ln -sfn "$d/b" "$DRIVE_B"
+    echo "$d"
+}
+
+# start DIR PROGRAM [ARGUMENTS]: runs the Windows program in DIR in a new
+# terminal; its exit code lands in DIR/.exit, its standard error in DIR/.stderr.
+start() {
+    local dir=$1 program=$2
+    shift 2
+    # A tmux server of its own for each run: one just killed may still hold its socket.
+    tmux -L "$SOCKET" kill-server 2>/dev/null || true
+    runs=$((runs + 1))
+    SOCKET="dudi-wine-$$-$runs"
+    printf 'set -g status off\nset -g escape-time 50\n' >"$SCRATCH/.tmux.conf"
+    tmux -L "$SOCKET" -f "$SCRATCH/.tmux.conf" new-session -d -x 80 -y 25 -s wine \
+        "cd '$dir' && '$WINE' '$DUDI_WINDOWS_BUILD/$program' $* 2>.stderr; echo \$? >.exit.tmp; mv .exit.tmp .exit; sleep 60"
+}
+
+keys() { tmux -L "$SOCKET" send-keys -t wine "$@"; }
+screen() { tmux -L "$SOCKET" capture-pane -p -t wine; }
+screen_colours() { tmux -L "$SOCKET" capture-pane -p -e -t wine; }
+
+# Waits until the screen shows TEXT (a fixed string); fails after 20 s.
+wait_for_screen() {
+    local i
+    for i in $(seq 1 400); do
+        if screen | grep -qF -- "$1"; then
+            return 0
+        fi
+        sleep 0.05
+    done
+    fail "screen never showed '$1'"
+    screen >&2
+    return 1
+}
+
+# Waits until the program in DIR has ended; fails after 20 s.
+wait_for_exit() {
+    local i
+    for i in $(seq 1 400); do
+        if [ -f "$1/.exit" ]; then
+            return 0
+        fi
+        sleep 0.05
+    done
+    fail "program in $1 did not end"
+    screen >&2
+    return 1
+}
+
+# ends DIR NAME: the program ended with exit code 0 and wrote nothing on standard error.
+ends() {
+    wait_for_exit "$1" || return
+    expect_eq "$2: exit code" "$(cat "$1/.exit")" 0
+    expect_eq "$2: standard error" "$(cat "$1/.stderr")" ""
+}
+
+# Waits until the screen no longer shows TEXT; fails after 20 s.
+wait_until_gone() {
+    local i
+    for i in $(seq 1 400); do
+        if ! screen | grep -qF -- "$1"; then
+            return 0
+        fi
+        sleep 0.05
+    done
+    fail "screen still shows '$1'"
+    return 1
+}
+
+# A run of the 12-entry menu in a fresh directory `d`, ready for the answer.
+menu_run() {
+    d=$(fresh_dir)
+    menu12 >"$d/selbox1.dat"
+    start "$d" selbox1.exe
+    wait_for_screen "Type X to EXIT"
+}
+
+# The unit suite's console tests, which need the console a terminal gives.
+d=$(fresh_dir)
+start "$d" dudi_tests.exe --gtest_filter='WindowsConsoleTest.*' --gtest_output=xml:console.xml
+ends "$d" "console tests"
+expect_eq "console tests: all ran" "$(grep -c '<testcase' "$d/console.xml" 2>/dev/null)" 4
+expect_eq "console tests: none skipped or failed" \
+    "$(grep -cE '<skipped|<failure' "$d/console.xml" 2>/dev/null)" 0
+
+# The menu as drawn, glyphs, layout and colours; selection 3.
+menu_run
+s=$(screen)
+expect_eq "row 1" "$(sed -n 1p <<<"$s")" "                   ╔══════════════════════════════╗"
+expect_eq "row 2" "$(sed -n 2p <<<"$s")" "                   ║    APPLICATIONS  DUDI  1     ║"
+expect_eq "row 5" "$(sed -n 5p <<<"$s")" "$(printf '%-44s%s' '     1. Item 1' ' 7. Item 7')"
+expect_eq "row 15" "$(sed -n 15p <<<"$s")" "$(printf '%-44s%s' '     6. Item 6' '12. Item 12')"
+expect_eq "row 22" "$(sed -n 22p <<<"$s")" "     ║ Enter your selection please ... ?     ║   ║ Type X to EXIT ║"
+colours=$(screen_colours)
+row2=$(sed -n 2p <<<"$colours")
+expect_eq "frame in light red" "$(grep -c $'\e\\[91m║' <<<"$row2")" 1
+expect_eq "title in yellow" "$(grep -cE $'\e\\[93m *APPLICATIONS  DUDI  1' <<<"$row2")" 1
+expect_eq "answer field black on brown" "$(sed -n 22p <<<"$colours" | grep -c $'\e\\[30m\e\\[43m? ')" 1
+expect_eq "entry 12 in light red" "$(sed -n 15p <<<"$colours" | grep -c $'\e\\[91m12. Item 12')" 1
+keys 3 Enter
+ends "$d" "selection 3"
+expect_eq "selection 3 hand-off" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 3\r\n')"
+
+# Editing: '25', Home, Ins, '1' gives '125'; End, Backspace: '12'; Left, Left
+# (insert mode off again), Del: '2'.
+menu_run
+keys 2 5
+keys -l $'\e[H'
+keys IC 1
+keys -l $'\e[F'
+keys BSpace Left Left DC Enter
+ends "$d" "editing keys"
+expect_eq "edited answer chose 2" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 2\r\n')"
+
+# Words: '12 34', Ctrl+Left to the '3', Ctrl+End cuts '34'; F1 and Alt+X change nothing.
+menu_run
+keys 1 2 Space 3 4 C-Left C-End F1 M-x Enter
+ends "$d" "word keys"
+expect_eq "'12 ' chose 12" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 12\r\n')"
+
+# X, after an answer out of range that draws the menu again.
+menu_run
+keys 9 9
+wait_for_screen "? 99"
+keys Enter
+wait_until_gone "? 99"
+keys x Enter
+ends "$d" "X after 99"
+expect_eq "X hand-off" "$(bytes_of "$d/control.bat")" "$(bytes 'CLS\r\n')"
+
+# Ctrl+C: *Break* after the typed text, the key prompt, control.bat empty, no trap.
+menu_run
+printf 'old\r\n' >"$d/control.bat"
+keys 1 2
+wait_for_screen "? 12"
+keys C-c
+wait_for_screen "? 12*Break*"
+wait_for_screen "Hit any key to return to system"
+for i in $(seq 1 40); do # keys typed during the prompt's pause are thrown away
+    [ -f "$d/.exit" ] && break
+    keys q
+    sleep 0.1
+done
+ends "$d" "Ctrl+C"
+expect_eq "Ctrl+C leaves control.bat empty" "$(bytes_of "$d/control.bat")" "$(bytes '')"
+expect_eq "Ctrl+C writes no error hand-off" "$(ls "$d/b")" ""
+
+# A missing definition file: the error hand-off file on drive B:, error 53 at 60;
+# UTLBOX names it in upper case.
+d=$(fresh_dir)
+start "$d" selbox1.exe
+ends "$d" "missing selbox1.dat"
+expect_eq "error hand-off on drive B" "$(bytes_of "$d/b/control.bat")" "$(trap_file 53 60)"
+expect_eq "no hand-off file" "$(bytes_of "$d/control.bat")" "<absent>"
+d=$(fresh_dir)
+start "$d" utlbox.exe
+ends "$d" "missing UTLBOX.DAT"
+expect_eq "UTLBOX's error hand-off file" "$(ls "$d/b")" "CONTROL.BAT"
+
+# Through a pipe: each byte a key, the menu as text with CR LF line ends.
+d=$(fresh_dir)
+menu12 >"$d/selbox1.dat"
+(cd "$d" && printf '7\r' | "$WINE" "$DUDI_WINDOWS_BUILD/selbox1.exe" >out 2>err)
+expect_eq "pipe: exit code" "$?" 0
+expect_eq "pipe: selection 7" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 7\r\n')"
+expect_eq "pipe: the title as text" "$(grep -c $'APPLICATIONS  DUDI  1     ║\r$' "$d/out")" 1
+expect_eq "pipe: standard error" "$(cat "$d/err")" ""
+
+echo "$((checks - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]

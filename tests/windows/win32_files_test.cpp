@@ -1,0 +1,175 @@
+// The Win32 file layer on real directories: current drive and directory, the
+// program's spelling, the pending cut on disk, read-only files and
+// directories, missing files, paths and drives. The names go through the DOS
+// name layer as the program's do.
+#include "platform/windows/win32_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "console/dos_name.h"
+#include "console/run_error.h"
+#include "platform/windows/translation/win32_names.h"
+#include "platform/windows/win32_api.h"
+
+namespace dudi {
+namespace {
+
+namespace fs = std::filesystem;
+
+int failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const FileFailure& failure) {
+        return failure.errorNumber;
+    } catch (const RunError& failure) {
+        return failure.number();
+    }
+    return 0;
+}
+
+std::string readWhole(DosFile& file) {
+    std::string content;
+    std::uint8_t buffer[512];
+    while (const std::size_t got = file.read(buffer)) {
+        content.append(reinterpret_cast<const char*>(buffer), got);
+    }
+    return content;
+}
+
+void writeText(DosFile& file, std::string_view text) {
+    ASSERT_EQ(file.write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}),
+              text.size());
+}
+
+// A letter that names no drive on this system; 0 when every letter does.
+char missingDrive() {
+    for (char letter = 'Z'; letter >= 'D'; --letter) {
+        const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
+        if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) {
+            return letter;
+        }
+    }
+    return 0;
+}
+
+// Each test works in a fresh directory below the temporary directory, which
+// is the current directory while it runs.
+class WindowsFilesTest : public ::testing::Test {
+protected:
+    WindowsFilesTest() {
+        fs::create_directories(work_);
+        fs::current_path(work_);
+    }
+    ~WindowsFilesTest() override {
+        std::error_code ignored;
+        fs::current_path(saved_, ignored);
+        for (const auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
+            SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+        fs::remove_all(root_, ignored);
+    }
+
+    static fs::path uniqueRoot() {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        return fs::temp_directory_path() / ("dudi-files-" + std::string(test->name()) + "-" +
+                                            std::to_string(GetCurrentProcessId()));
+    }
+    static void put(const fs::path& path, const std::string& content) {
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    static std::string contentOf(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+
+    std::unique_ptr<DosFile> openInput(std::string_view name) {
+        const DosName resolved = resolveDosName(name, files);
+        return files.openInputSpelled(resolved.resolved, resolved.spelling);
+    }
+    std::unique_ptr<DosFile> openOutput(std::string_view name) {
+        const DosName resolved = resolveDosName(name, files);
+        return files.openOutput(resolved.resolved, resolved.spelling);
+    }
+
+    const fs::path saved_ = fs::current_path();
+    const fs::path root_ = uniqueRoot();
+    const fs::path work_ = root_ / "work";
+    WindowsFiles files;
+};
+
+TEST_F(WindowsFilesTest, CurrentDriveAndDirectoryAreTheSystems) {
+    const std::u16string full(work_.native().begin(), work_.native().end());
+    ASSERT_TRUE(driveLetterOf(full));
+    EXPECT_EQ(files.currentDrive(), *driveLetterOf(full));
+    EXPECT_EQ(files.currentDirectory(files.currentDrive()), directoryBelowRoot(full));
+
+    const fs::path accent = work_ / L"caf\u00E9";
+    fs::create_directories(accent);
+    fs::current_path(accent);
+    EXPECT_EQ(files.currentDirectory(files.currentDrive()),
+              directoryBelowRoot(full) + "\\caf\xC3\xA9")
+        << "the system's spelling, in UTF-8";
+    auto file = openOutput("x.txt");
+    writeText(*file, "here");
+    file->close();
+    EXPECT_EQ(contentOf(accent / "x.txt"), "here");
+}
+
+TEST_F(WindowsFilesTest, AFileCreatedGetsTheProgramsSpellingAndReadsBack) {
+    auto file = openOutput("Control.Bat");
+    writeText(*file, "echo 3\r\n");
+    file->close();
+    ASSERT_TRUE(fs::exists(work_ / "Control.Bat"));
+    EXPECT_EQ(fs::directory_iterator(work_)->path().filename(), "Control.Bat");
+
+    auto input = openInput("CONTROL.BAT");
+    EXPECT_EQ(readWhole(*input), "echo 3\r\n") << "found without regard to letter case";
+    input->close();
+
+    auto again = openOutput("control.bat");
+    EXPECT_EQ(contentOf(work_ / "Control.Bat"), "echo 3\r\n") << "kept until the first write-out";
+    again->truncate();
+    writeText(*again, "CLS\r\n");
+    again->close();
+    EXPECT_EQ(contentOf(work_ / "Control.Bat"), "CLS\r\n");
+    EXPECT_EQ(fs::directory_iterator(work_)->path().filename(), "Control.Bat")
+        << "an existing file keeps its name";
+}
+
+TEST_F(WindowsFilesTest, FailuresAsErrorNumbers) {
+    fs::create_directories(work_ / "sub");
+    put(work_ / "locked.bat", "old\r\n");
+    SetFileAttributesW((work_ / "locked.bat").c_str(), FILE_ATTRIBUTE_READONLY);
+
+    EXPECT_EQ(failureOf([&] { openInput("missing.dat"); }), 53);
+    EXPECT_EQ(failureOf([&] { openInput("nodir\\x.dat"); }), 76);
+    EXPECT_EQ(failureOf([&] { openOutput("nodir\\x.bat"); }), 76);
+    EXPECT_EQ(failureOf([&] { openInput("sub"); }), 75) << "a directory is no file";
+    EXPECT_EQ(failureOf([&] { openOutput("sub"); }), 75);
+    EXPECT_EQ(failureOf([&] { openOutput("locked.bat"); }), 75) << "read-only";
+    EXPECT_EQ(contentOf(work_ / "locked.bat"), "old\r\n");
+    auto input = openInput("locked.bat");
+    EXPECT_EQ(readWhole(*input), "old\r\n") << "a read-only file reads";
+}
+
+TEST_F(WindowsFilesTest, ADriveThatDoesNotExistIs68) {
+    const char drive = missingDrive();
+    if (drive == 0) {
+        GTEST_SKIP() << "every drive letter is in use";
+    }
+    const std::string name = std::string(1, drive) + ":control.bat";
+    EXPECT_EQ(failureOf([&] { files.currentDirectory(drive); }), 68);
+    EXPECT_EQ(failureOf([&] { openOutput(name); }), 68);
+    EXPECT_EQ(failureOf([&] { openInput(std::string(1, drive) + ":\\selbox1.dat"); }), 68);
+}
+
+}  // namespace
+}  // namespace dudi

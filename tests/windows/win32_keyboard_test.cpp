@@ -1,0 +1,103 @@
+// The keyboard when standard input is not the console, the control handler's
+// breaks, and how the standard handles are told apart.
+#include "platform/windows/win32_keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+#include "platform/windows/console_break.h"
+#include "platform/windows/win32_api.h"
+#include "platform/windows/win32_dos_console.h"
+
+namespace dudi {
+namespace {
+
+// A pipe holding `bytes`, its writing end closed: the reading end's handle.
+class FilledPipe {
+public:
+    explicit FilledPipe(std::string_view bytes) {
+        HANDLE write = nullptr;
+        EXPECT_NE(CreatePipe(&read_, &write, nullptr, 0), 0);
+        DWORD written = 0;
+        WriteFile(write, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(write);
+    }
+    ~FilledPipe() { CloseHandle(read_); }
+    FilledPipe(const FilledPipe&) = delete;
+    FilledPipe& operator=(const FilledPipe&) = delete;
+    HANDLE handle() const { return read_; }
+
+private:
+    HANDLE read_ = nullptr;
+};
+
+std::vector<std::optional<Key>> readKeys(Keyboard& keyboard, int count) {
+    std::vector<std::optional<Key>> keys;
+    for (int i = 0; i < count; ++i) {
+        keys.push_back(keyboard.readKey());
+    }
+    return keys;
+}
+
+TEST(WindowsKeyboard, BytesOfAnInputThatIsNotTheConsoleAreKeys) {
+    ConsoleBreak consoleBreak;
+    FilledPipe pipe("3\x03\r\xC9");
+    WindowsKeyboard keyboard(pipe.handle(), false);
+    const std::vector<std::optional<Key>> expected{Key::typed('3'),  Key::typed(0x03),
+                                                   Key::typed('\r'), Key::typed(0xC9),
+                                                   std::nullopt,     std::nullopt};
+    EXPECT_EQ(readKeys(keyboard, 6), expected) << "each byte as it is; then the end, and again";
+}
+
+TEST(WindowsKeyboard, ABreakFromTheControlHandlerComesFirst) {
+    ConsoleBreak consoleBreak;
+    FilledPipe pipe("12");
+    WindowsKeyboard keyboard(pipe.handle(), false);
+    EXPECT_EQ(keyboard.readKey(), Key::typed('1'));
+
+    EXPECT_TRUE(ConsoleBreak::handle(CTRL_C_EVENT));
+    EXPECT_EQ(WaitForSingleObject(ConsoleBreak::signal(), 0), WAIT_OBJECT_0) << "wakes a wait";
+    EXPECT_EQ(keyboard.readKey(), Key::of(KeyCode::CtrlBreak));
+    EXPECT_TRUE(ConsoleBreak::handle(CTRL_BREAK_EVENT));
+    EXPECT_EQ(keyboard.readKey(), Key::of(KeyCode::CtrlBreak)) << "Ctrl+Break the same";
+    EXPECT_EQ(keyboard.readKey(), Key::typed('2')) << "taken once";
+
+    EXPECT_TRUE(ConsoleBreak::handle(CTRL_C_EVENT));
+    keyboard.discardTypeAhead();
+    EXPECT_EQ(keyboard.readKey(), std::nullopt) << "a break is thrown away with the type-ahead";
+
+    EXPECT_FALSE(ConsoleBreak::handle(CTRL_CLOSE_EVENT)) << "left to the system";
+    EXPECT_FALSE(ConsoleBreak::handle(CTRL_LOGOFF_EVENT));
+    EXPECT_FALSE(ConsoleBreak::take());
+}
+
+TEST(WindowsDosConsole, OnlyAConsoleHandleIsTheConsole) {
+    FilledPipe pipe("");
+    EXPECT_FALSE(isConsoleHandle(pipe.handle()));
+
+    const HANDLE nul =
+        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(nul, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileType(nul), static_cast<DWORD>(FILE_TYPE_CHAR));
+    EXPECT_FALSE(isConsoleHandle(nul)) << "a character device, but no console";
+    CloseHandle(nul);
+
+    wchar_t directory[MAX_PATH + 1];
+    ASSERT_NE(GetTempPathW(MAX_PATH + 1, directory), 0u);
+    wchar_t name[MAX_PATH + 1];
+    ASSERT_NE(GetTempFileNameW(directory, L"dudi", 0, name), 0u);
+    const HANDLE file = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(isConsoleHandle(file));
+    CloseHandle(file);
+
+    EXPECT_FALSE(isConsoleHandle(nullptr));
+    EXPECT_FALSE(isConsoleHandle(INVALID_HANDLE_VALUE));
+}
+
+}  // namespace
+}  // namespace dudi
