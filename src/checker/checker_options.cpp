@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/dos_letters.h"
+
 namespace dudi {
 
 namespace {
@@ -16,19 +18,6 @@ constexpr std::array<NamedBuild, 3> kBuilds{{
     {"selbox2", &kSELBOX2},
     {"utlbox", &kUTLBOX},
 }};
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 

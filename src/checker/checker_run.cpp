@@ -8,6 +8,7 @@
 #include "checker/menu_preview.h"
 #include "checker/selector_reading.h"
 #include "checker/svg_picture.h"
+#include "platform/dos_letters.h"
 
 #ifndef DUDI_VERSION
 #define DUDI_VERSION "unknown"
@@ -35,19 +36,6 @@ constexpr std::string_view kUsage =
 std::string baseName(std::string_view path) {
     const std::size_t slash = path.find_last_of('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -80,7 +68,7 @@ int runChecker(std::span<const std::string_view> arguments, CheckerFiles& files,
     const MenuPicture picture = drawMenuPicture(reading, profile);
     DefinitionCheck check = checkDefinition(layout, reading, picture, profile);
     const std::string fileName = baseName(options.file);
-    if (!sameName(fileName, profile.definitionFileName)) {
+    if (!sameIgnoringCase(fileName, profile.definitionFileName)) {
         check.findings.insert(
             check.findings.begin(),
             Finding{Severity::Note, FindingKind::FileName, 0,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/run_error.h"
+#include "platform/dos_letters.h"
 
 namespace dudi {
 
@@ -16,10 +17,6 @@ bool isSeparator(char c) {
 
 bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char upperCase(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // Characters that no part of a name may hold once the drive is taken off.
@@ -56,12 +53,6 @@ std::string currentDirectoryOf(char drive, DosFiles& files) {
 
 }  // namespace
 
-std::string dosUpperCase(std::string_view text) {
-    std::string upper(text);
-    std::transform(upper.begin(), upper.end(), upper.begin(), upperCase);
-    return upper;
-}
-
 DosName resolveDosName(std::string_view name, DosFiles& files) {
     if (name.empty()) {
         throw RunError::numbered(err::BadFileNameOrNumber);
@@ -79,7 +70,7 @@ DosName resolveDosName(std::string_view name, DosFiles& files) {
     // The directory comes in the system's spelling; its characters are not the program's.
     std::vector<std::string> parts;
     if (path.empty() || !isSeparator(path.front())) {
-        const std::string directory = currentDirectoryOf(upperCase(drive), files);
+        const std::string directory = currentDirectoryOf(dosUpperCase(drive), files);
         for (std::string_view part : splitPath(directory)) {
             parts.emplace_back(part);
         }

@@ -26,7 +26,4 @@ struct DosName {
 // drive cannot be had (asked of `files` only for a relative path).
 DosName resolveDosName(std::string_view name, DosFiles& files);
 
-// ASCII upper case, as the system folds names.
-std::string dosUpperCase(std::string_view text);
-
 }  // namespace dudi

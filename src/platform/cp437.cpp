@@ -3,6 +3,7 @@
 #include "platform/cp437.h"
 
 #include <array>
+#include <utility>
 
 namespace dudi {
 
@@ -42,6 +43,15 @@ constexpr std::array<char16_t, 256> kUnicode{
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
+
+// Characters that code page 437 holds under a second Unicode name.
+constexpr std::array<std::pair<char32_t, std::uint8_t>, 5> kAlternativeNames{{
+    {0x03B2, 0xE1},  // beta for sharp s
+    {0x03BC, 0xE6},  // mu for micro
+    {0x2126, 0xEA},  // ohm sign for omega
+    {0x2208, 0xEE},  // element of for epsilon
+    {0x212B, 0x8F},  // angstrom sign for A ring
+}};
 
 // The UTF-8 of one glyph, encoded once.
 struct Utf8Glyph {
@@ -87,6 +97,23 @@ char16_t cp437ToUnicode(std::uint8_t code) {
 std::string_view cp437Utf8(std::uint8_t code) {
     const Utf8Glyph& g = kUtf8[code];
     return {g.bytes.data(), g.size};
+}
+
+std::optional<std::uint8_t> cp437FromUnicode(char32_t codePoint) {
+    if (codePoint >= 0x20 && codePoint < 0x7F) {
+        return static_cast<std::uint8_t>(codePoint);
+    }
+    for (unsigned code = 0x7F; code <= 0xFF; ++code) {
+        if (kUnicode[code] == codePoint) {
+            return static_cast<std::uint8_t>(code);
+        }
+    }
+    for (const auto& [alternative, code] : kAlternativeNames) {
+        if (alternative == codePoint) {
+            return code;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace dudi

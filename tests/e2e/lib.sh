@@ -1,13 +1,11 @@
 # Helpers for the end-to-end tests: a scratch directory per test, the real
 # programs run through pipes or in a tmux terminal, and checks that name what
-# went wrong.
+# went wrong (those and the terminal in tmux.sh).
 set -uo pipefail
 
 : "${DUDI_BUILD:?set DUDI_BUILD to the build directory}"
 : "${DUDI_SOURCE:?set DUDI_SOURCE to the source directory}"
 
-failures=0
-checks=0
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/dudi-e2e.XXXXXX")
 TMUX_SOCKET="dudi-e2e-$$"
 cleanup() {
@@ -21,55 +19,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# expect_eq NAME ACTUAL EXPECTED
-expect_eq() {
-    checks=$((checks + 1))
-    if [ "$2" != "$3" ]; then
-        fail "$1"
-        echo "  expected: $(printf '%s' "$3" | od -An -c | head -5)" >&2
-        echo "  actual:   $(printf '%s' "$2" | od -An -c | head -5)" >&2
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/tmux.sh"
 
 # A fresh directory inside the scratch directory; prints its path.
 fresh_dir() {
     local d
     d=$(mktemp -d "$SCRATCH/run.XXXXXX")
     echo "$d"
-}
-
-# The bytes of a file as printable text (CR and LF shown), or <absent>.
-bytes_of() {
-    if [ -e "$1" ]; then
-        od -An -c "$1" | tr -s ' ' | tr -d '\n'
-    else
-        echo "<absent>"
-    fi
-}
-
-# printf-style bytes as the same printable text, for comparing with bytes_of.
-bytes() {
-    local f="$SCRATCH/.bytes"
-    printf "$@" >"$f"
-    bytes_of "$f"
-}
-
-# Runs COMMAND in a new terminal of WIDTH columns and 25 rows, each on a
-# tmux server of its own; the pane stays open after the command ends.
-tmux_session=0
-tmux_run() {
-    local width=$1 command=$2
-    tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
-    tmux_session=$((tmux_session + 1))
-    TMUX_SOCKET="dudi-e2e-$$-$tmux_session"
-    printf 'set -g status off\nset -g escape-time 50\n' >"$SCRATCH/.tmux.conf"
-    tmux -L "$TMUX_SOCKET" -f "$SCRATCH/.tmux.conf" new-session -d -x "$width" -y 25 -s e2e \
-        "$command; sleep 60"
 }
 
 # Starts PROGRAM in DIR inside a new 80x25 terminal; extra environment as NAME=VALUE.
@@ -80,42 +36,6 @@ tmux_start() {
     shift 2
     rm -f "$dir/.exit"
     tmux_run 80 "cd '$dir' && stty -g >.stty-before && env $* '$DUDI_BUILD/$program'; echo \$? >.exit.tmp; stty -g >.stty-after; mv .exit.tmp .exit"
-}
-
-tmux_keys() { tmux -L "$TMUX_SOCKET" send-keys -t e2e "$@"; }
-tmux_screen() { tmux -L "$TMUX_SOCKET" capture-pane -p -t e2e; }
-tmux_screen_colours() { tmux -L "$TMUX_SOCKET" capture-pane -p -e -t e2e; }
-
-# Waits until the screen shows TEXT (a fixed string); fails after 10 s.
-wait_for_screen() {
-    local i
-    for i in $(seq 1 200); do
-        if tmux_screen | grep -qF -- "$1"; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "screen never showed '$1'"
-    tmux_screen >&2
-    return 1
-}
-
-# Waits until the program in DIR has ended; fails after 10 s.
-wait_for_exit() {
-    local i
-    for i in $(seq 1 200); do
-        if [ -f "$1/.exit" ]; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "program in $1 did not end"
-    return 1
-}
-
-finish() {
-    echo "$((checks - failures)) passed, $failures failed"
-    [ "$failures" -eq 0 ]
 }
 
 # --- Signals: the program's process id, job control, process states.

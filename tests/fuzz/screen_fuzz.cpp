@@ -5,11 +5,11 @@
 // losses of what the terminal shows (with a new terminal size), beeps, and at
 // the end the hand-back of the display.
 //
-// The presenter's bytes are replayed on a strict virtual terminal that knows
-// only the sequences the presenter documents: any other escape sequence, a
-// control byte other than CR, LF and the BEL of a beep, malformed UTF-8, a C1
-// code point or DEL, a move off the screen, a scroll or a reliance on the
-// wrap at the right edge is a failure.
+// The presenter's bytes are replayed on the strict virtual terminal of
+// tests/fakes/, which knows only the sequences the presenter documents: any
+// other escape sequence, a control byte other than CR, LF and the BEL of a
+// beep, malformed UTF-8, a C1 code point or DEL, a move off the screen, a
+// scroll or a reliance on the wrap at the right edge is a failure.
 //
 // Invariants: the screen's cursor stays on rows 1 to R and columns 1 to W + 1;
 // a refused move or colour changes nothing; only error 5 escapes; after every
@@ -30,8 +30,8 @@
 
 #include "console/run_error.h"
 #include "console/screen.h"
+#include "fakes/virtual_terminal.h"
 #include "fuzz_check.h"
-#include "platform/cp437.h"
 #include "platform/posix/terminal_display.h"
 
 namespace dudi::fuzz {
@@ -54,197 +54,13 @@ private:
     std::optional<DisplayGeometry> size_;
 };
 
-struct Glyph {
-    char32_t ch = U' ';
-    int fg = 39;
-    int bg = 49;
-    bool blink = false;
-};
+using test::showsCell;
+using test::VirtualTerminal;
 
-// A terminal of exactly the sequences listed in terminal_display.h.
-class VirtualTerminal {
-public:
-    VirtualTerminal(int rows, int columns)
-        : rows_(rows), columns_(columns), grid_(static_cast<std::size_t>(rows * columns)) {}
-
-    int rows() const { return rows_; }
-    int columns() const { return columns_; }
-
-    void apply(std::string_view bytes) {
-        std::size_t i = 0;
-        while (i < bytes.size()) {
-            const auto b = static_cast<std::uint8_t>(bytes[i]);
-            if (b == 0x1B) {
-                i = sequence(bytes, i + 1);
-            } else if (b == '\r') {
-                column = 1;
-                pending_ = false;
-                ++i;
-            } else if (b == '\n') {
-                check(row < rows_, "a line feed on the last row scrolls");
-                ++row;  // the column stays: the presenter sends CR first
-                pending_ = false;
-                ++i;
-            } else if (b == 0x07) {
-                ++bells;
-                ++i;
-            } else {
-                check(b >= 0x20 && b != 0x7F, "a control byte outside the presenter's sequences");
-                i = character(bytes, i);
-            }
-        }
-    }
-
-    // What a lost display may show: nothing the presenter can rely on.
-    void scramble() {
-        for (Glyph& g : grid_) {
-            g = Glyph{U'?', 35, 42, true};
-        }
-        fg = 31;
-        bg = 46;
-        blink = true;
-        row = rows_;
-        column = columns_;
-        cursorVisible = true;
-        pending_ = false;
-    }
-
-    const Glyph& at(int r, int c) const {
-        return grid_[static_cast<std::size_t>((r - 1) * columns_ + (c - 1))];
-    }
-
-    int row = 1;
-    int column = 1;
-    bool cursorVisible = true;
-    int shape = 0;
-    int fg = 39;
-    int bg = 49;
-    bool blink = false;
-    int bells = 0;
-
-private:
-    std::size_t character(std::string_view bytes, std::size_t i) {
-        const auto lead = static_cast<std::uint8_t>(bytes[i]);
-        std::size_t length = 1;
-        char32_t cp = lead;
-        if (lead >= 0x80) {
-            check(lead >= 0xC2 && lead <= 0xF4, "a UTF-8 lead byte");
-            length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-            check(i + length <= bytes.size(), "a UTF-8 character cut short");
-            cp = lead & (0x7F >> length);
-            for (std::size_t k = 1; k < length; ++k) {
-                const auto next = static_cast<std::uint8_t>(bytes[i + k]);
-                check((next & 0xC0) == 0x80, "a UTF-8 continuation byte");
-                cp = (cp << 6) | (next & 0x3F);
-            }
-            const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-            check(cp >= least && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF),
-                  "well-formed UTF-8");
-            check(cp >= 0xA0, "no C1 control in the UTF-8");
-        }
-        check(!pending_, "the presenter relied on the wrap at the right edge");
-        grid_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))] =
-            Glyph{cp, fg, bg, blink};
-        if (column == columns_) {
-            pending_ = true;
-        } else {
-            ++column;
-        }
-        return i + length;
-    }
-
-    // ESC [ parameters, an optional space, a final byte.
-    std::size_t sequence(std::string_view bytes, std::size_t j) {
-        check(j < bytes.size() && bytes[j] == '[', "ESC starts a control sequence");
-        ++j;
-        const bool priv = j < bytes.size() && bytes[j] == '?';
-        j += priv ? 1 : 0;
-        std::vector<int> params{-1};
-        while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) {
-            if (bytes[j] == ';') {
-                params.push_back(-1);
-            } else {
-                params.back() = std::min(std::max(params.back(), 0) * 10 + (bytes[j] - '0'), 99999);
-            }
-            ++j;
-        }
-        const bool space = j < bytes.size() && bytes[j] == ' ';
-        j += space ? 1 : 0;
-        check(j < bytes.size(), "a control sequence cut short");
-        const char final = bytes[j];
-        const auto param = [&](std::size_t k, int fallback) {
-            return k < params.size() && params[k] >= 0 ? params[k] : fallback;
-        };
-        if (priv) {
-            check(params.size() == 1 && params[0] == 25 && (final == 'l' || final == 'h'),
-                  "the only private mode is the cursor's visibility");
-            cursorVisible = final == 'h';
-        } else if (space) {
-            const int p = param(0, 0);
-            check(final == 'q' && params.size() == 1 && (p == 0 || p == 2 || p == 4),
-                  "cursor shapes 0, 2 and 4");
-            shape = p;
-        } else if (final == 'H') {
-            check(params.size() <= 2, "a cursor position has a row and a column");
-            const int r = param(0, 1);
-            const int c = param(1, 1);
-            check(r >= 1 && r <= rows_ && c >= 1 && c <= columns_, "a position on the screen");
-            row = r;
-            column = c;
-            pending_ = false;
-        } else if (final == 'J') {
-            check(params.size() == 1 && param(0, 0) == 2, "only the whole screen is erased");
-            for (Glyph& g : grid_) {
-                g = Glyph{U' ', fg, bg, blink};
-            }
-        } else if (final >= 'A' && final <= 'D') {
-            check(params.size() == 1, "a cursor move has one count");
-            const int n = param(0, 1);
-            check(n >= 1, "a cursor move of at least one");
-            const int r = row + (final == 'B' ? n : final == 'A' ? -n : 0);
-            const int c = column + (final == 'C' ? n : final == 'D' ? -n : 0);
-            check(r >= 1 && r <= rows_ && c >= 1 && c <= columns_, "a cursor move on the screen");
-            row = r;
-            column = c;
-            pending_ = false;
-        } else if (final == 'm') {
-            for (std::size_t k = 0; k < params.size(); ++k) {
-                const int p = param(k, 0);
-                if (p == 0) {
-                    fg = 39;
-                    bg = 49;
-                    blink = false;
-                } else if (p == 5 || p == 25) {
-                    blink = p == 5;
-                } else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) {
-                    fg = p;
-                } else {
-                    check(p >= 40 && p <= 47, "SGR 0, 5, 25, 30-37, 90-97 and 40-47 only");
-                    bg = p;
-                }
-            }
-        } else {
-            fail("a control sequence the presenter does not send");
-        }
-        return j + 1;
-    }
-
-    int rows_;
-    int columns_;
-    std::vector<Glyph> grid_;
-    bool pending_ = false;
-};
-
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-bool showsCell(const Glyph& g, ScreenCell cell) {
-    const int bg = 40 + kPcToAnsi[(cell.attribute >> 4) & 7];
-    if (cell.code == 0 || cell.code == ' ') {
-        return g.ch == U' ' && g.bg == bg;
-    }
-    const int fg = ((cell.attribute & 8) != 0 ? 90 : 30) + kPcToAnsi[cell.attribute & 7];
-    return g.ch == char32_t{cp437ToUnicode(cell.code)} && g.fg == fg && g.bg == bg &&
-           g.blink == ((cell.attribute & 0x80) != 0);
+// A terminal of exactly the sequences listed in terminal_display.h; any other
+// byte it is sent breaks the invariant it names.
+VirtualTerminal strictTerminal(int rows, int columns) {
+    return VirtualTerminal(rows, columns, [](const std::string& what) { fail(what.c_str()); });
 }
 
 void checkShows(const VirtualTerminal& vt, const Frame& frame) {
@@ -273,7 +89,7 @@ public:
         output_ = output.get();
         display_ = std::make_unique<TerminalDisplay>(std::move(output));
         const DisplayGeometry shown = size.value_or(DisplayGeometry{25, 80});
-        vt_ = std::make_unique<VirtualTerminal>(shown.rows, shown.columns);
+        vt_ = std::make_unique<VirtualTerminal>(strictTerminal(shown.rows, shown.columns));
         const DisplayGeometry model = display_->geometry();
         screen_ = std::make_unique<Screen>(model.rows, model.columns);
     }
@@ -416,7 +232,7 @@ private:
                 output_->resize(size);
                 const DisplayGeometry shown = size.value_or(DisplayGeometry{25, 80});
                 const int shape = vt_->shape;
-                vt_ = std::make_unique<VirtualTerminal>(shown.rows, shown.columns);
+                vt_ = std::make_unique<VirtualTerminal>(strictTerminal(shown.rows, shown.columns));
                 vt_->scramble();
                 vt_->shape = shape;
                 display_->invalidate();

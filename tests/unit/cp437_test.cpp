@@ -1,8 +1,9 @@
-// The code page 437 glyph table and its UTF-8.
+// The code page 437 glyph table, its UTF-8, and the way back from a character.
 #include "platform/cp437.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 namespace dudi {
@@ -65,6 +66,39 @@ TEST(Cp437, EveryCodeIsOneSafeGlyph) {
         seen.insert(cp437ToUnicode(c));
     }
     EXPECT_EQ(seen.size(), 256u);
+}
+
+TEST(Cp437, CharactersBackToTheirCodes) {
+    for (int code = 0; code < 256; ++code) {
+        SCOPED_TRACE(testing::Message() << "code " << code);
+        const auto c = static_cast<std::uint8_t>(code);
+        const std::optional<std::uint8_t> back = cp437FromUnicode(cp437ToUnicode(c));
+        if (code < 0x20) {
+            EXPECT_EQ(back, std::nullopt) << "a control code's glyph is not taken back";
+        } else {
+            EXPECT_EQ(back, c);
+        }
+    }
+    struct Case {
+        char32_t character;
+        std::optional<std::uint8_t> code;
+    } cases[] = {
+        {0x03B2, 0xE1},           // beta, for sharp s
+        {0x03BC, 0xE6},           // mu, for micro
+        {0x2126, 0xEA},           // ohm sign, for Omega
+        {0x2208, 0xEE},           // element of, for epsilon
+        {0x212B, 0x8F},           // angstrom sign, for A ring
+        {0x000D, std::nullopt},   // CR
+        {0x007F, std::nullopt},   // DEL
+        {0x009B, std::nullopt},   // CSI, a C1 control
+        {0x20AC, std::nullopt},   // euro: not in the code page
+        {0x1F600, std::nullopt},  // beyond 16 bits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "U+" << std::hex << static_cast<std::uint32_t>(c.character));
+        EXPECT_EQ(cp437FromUnicode(c.character), c.code);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The display for a standard output that is not a terminal.
-#include "platform/posix/stream_display.h"
+// The display for a standard output that is not a terminal or the console,
+// with each platform's line end.
+#include "platform/stream_display.h"
 
 #include <gtest/gtest.h>
 
@@ -9,58 +10,52 @@
 namespace dudi {
 namespace {
 
-struct FakeOutput : DisplayOutput {
-    void write(std::string_view bytes) override { writes.emplace_back(bytes); }
-    std::optional<DisplayGeometry> size() override { return std::nullopt; }
-    std::vector<std::string> writes;
-};
-
-class StreamDisplayTest : public ::testing::Test {
+class StreamDisplayTest : public ::testing::TestWithParam<const char*> {
 protected:
-    StreamDisplayTest() {
-        auto fake = std::make_unique<FakeOutput>();
-        output = fake.get();
-        display = std::make_unique<StreamDisplay>(std::move(fake));
-    }
     void text(std::string_view bytes) {
         for (unsigned char c : bytes) {
-            display->streamCharacter(c);
+            display.streamCharacter(c);
         }
     }
 
-    FakeOutput* output = nullptr;
-    std::unique_ptr<StreamDisplay> display;
+    const std::string lineEnd = GetParam();
+    std::vector<std::string> writes;
+    StreamDisplay display{[this](std::string_view bytes) { writes.emplace_back(bytes); }, lineEnd};
     Frame frame;  // the stream takes nothing from it
 };
 
-TEST_F(StreamDisplayTest, CharactersAsGlyphsAndLineEndsAsLf) {
-    EXPECT_EQ(display->geometry().rows, 25);
-    EXPECT_EQ(display->geometry().columns, 80);
+TEST_P(StreamDisplayTest, CharactersAsGlyphsAndLineEnds) {
+    EXPECT_EQ(display.geometry().rows, 25);
+    EXPECT_EQ(display.geometry().columns, 80);
     text("\xC9\xCD\xBB");
-    display->streamLineEnd();
-    text(std::string("a\x00\x1B\x07\x0D\x7F\x9B", 7));
-    display->beep();
-    display->present(frame);
-    ASSERT_EQ(output->writes.size(), 1u);
-    EXPECT_EQ(output->writes[0],
-              "\u2554\u2550\u2557\n"
-              "a \u2190\u2022\u266A\u2302\u00A2");
+    display.streamLineEnd();
+    text(std::string("a\x00\x1B\x07\x0D\x0A\x7F\x9B", 8));
+    display.beep();
+    display.present(frame);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0], "\u2554\u2550\u2557" + lineEnd + "a \u2190\u2022\u266A\u25D9\u2302\u00A2");
 
-    display->invalidate();
-    display->present(frame);
-    EXPECT_EQ(output->writes.size(), 1u) << "nothing gathered, nothing written";
+    display.invalidate();
+    display.present(frame);
+    EXPECT_EQ(writes.size(), 1u) << "nothing gathered, nothing written";
 }
 
-TEST_F(StreamDisplayTest, ReleaseEndsAnOpenLine) {
+TEST_P(StreamDisplayTest, ReleaseEndsAnOpenLine) {
     text("Hit");
-    display->release(frame);
+    display.release(frame);
     text("more");
-    display->streamLineEnd();
-    display->release(frame);
-    ASSERT_EQ(output->writes.size(), 2u);
-    EXPECT_EQ(output->writes[0], "Hit\n");
-    EXPECT_EQ(output->writes[1], "more\n");
+    display.streamLineEnd();
+    display.release(frame);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0], "Hit" + lineEnd);
+    EXPECT_EQ(writes[1], "more" + lineEnd);
 }
+
+// LF on POSIX, CR LF on Windows.
+std::string nameOf(const ::testing::TestParamInfo<const char*>& lineEnd) {
+    return std::string(lineEnd.param) == "\n" ? "Lf" : "CrLf";
+}
+INSTANTIATE_TEST_SUITE_P(LineEnds, StreamDisplayTest, ::testing::Values("\n", "\r\n"), nameOf);
 
 }  // namespace
 }  // namespace dudi

@@ -1,6 +1,6 @@
-// The terminal presenter, checked by replaying its bytes on a small virtual
-// terminal that knows exactly the sequences the presenter may send and fails
-// on anything else.
+// The terminal presenter, checked by replaying its bytes on the virtual
+// terminal of tests/fakes/, which knows exactly the sequences the presenter
+// may send and fails on anything else.
 #include "platform/posix/terminal_display.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "platform/cp437.h"
+#include "fakes/virtual_terminal.h"
 
 namespace dudi {
 namespace {
@@ -34,195 +34,15 @@ struct FakeOutput : DisplayOutput {
     std::optional<DisplayGeometry> terminalSize = DisplayGeometry{25, 80};
 };
 
-struct Glyph {
-    char32_t ch = U' ';
-    int fg = 39;
-    int bg = 49;
-    bool blink = false;
-};
+using test::Glyph;
+using test::showsCell;
+using test::VirtualTerminal;
 
-// An ECMA-48 terminal of the sequences the presenter may send. A line feed
-// is a bare LF unless `crOnLineFeed`; a wrap or a scroll is a failure, since
-// the presenter must never cause one.
-class VirtualTerminal {
-public:
-    VirtualTerminal(int rows, int columns, bool crOnLineFeed = false)
-        : rows_(rows),
-          columns_(columns),
-          crOnLineFeed_(crOnLineFeed),
-          grid_(static_cast<std::size_t>(rows * columns)) {}
-
-    void apply(std::string_view bytes) {
-        std::size_t i = 0;
-        while (i < bytes.size() && !broken_) {
-            const auto b = static_cast<unsigned char>(bytes[i]);
-            if (b == 0x1B) {
-                i = sequence(bytes, i);
-            } else if (b == '\r') {
-                column = 1;
-                pending_ = false;
-                ++i;
-            } else if (b == '\n') {
-                check(row < rows_, "line feed on the last row scrolls");
-                ++row;
-                column = crOnLineFeed_ ? 1 : column;
-                pending_ = false;
-                ++i;
-            } else if (b == 0x07) {
-                ++bells;
-                ++i;
-            } else if (b < 0x20 || b == 0x7F) {
-                check(false, "control byte " + std::to_string(b));
-            } else {
-                i = character(bytes, i);
-            }
-        }
-    }
-
-    // What was lost on a real terminal: every cell different from anything drawn.
-    void scramble() {
-        for (Glyph& g : grid_) {
-            g = Glyph{U'?', 35, 42, true};
-        }
-        fg = 31;
-        bg = 46;
-    }
-
-    const Glyph& at(int r, int c) const {
-        return grid_[static_cast<std::size_t>((r - 1) * columns_ + (c - 1))];
-    }
-
-    int row = 1;
-    int column = 1;
-    bool cursorVisible = true;
-    int shape = 0;
-    int fg = 39;
-    int bg = 49;
-    bool blink = false;
-    int bells = 0;
-    int clears = 0;
-
-private:
-    void check(bool ok, const std::string& what) {
-        if (!ok && !broken_) {
-            ADD_FAILURE() << what;
-            broken_ = true;
-        }
-    }
-
-    std::size_t character(std::string_view bytes, std::size_t i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        const std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-        check(i + length <= bytes.size(), "cut UTF-8");
-        if (broken_) {
-            return bytes.size();
-        }
-        char32_t cp = length == 1 ? b : b & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto cont = static_cast<unsigned char>(bytes[i + k]);
-            check((cont & 0xC0) == 0x80, "bad UTF-8");
-            cp = (cp << 6) | (cont & 0x3F);
-        }
-        check(!(cp >= 0x80 && cp < 0xA0), "C1 control");
-        if (pending_) {
-            check(row < rows_, "wrap on the last row scrolls");
-            check(false, "the presenter relied on a wrap");
-        }
-        grid_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))] =
-            Glyph{cp, fg, bg, blink};
-        if (column == columns_) {
-            pending_ = true;
-        } else {
-            ++column;
-        }
-        return i + length;
-    }
-
-    std::size_t sequence(std::string_view bytes, std::size_t i) {
-        std::size_t j = i + 1;
-        check(j < bytes.size() && bytes[j] == '[', "ESC without [");
-        ++j;
-        const bool priv = j < bytes.size() && bytes[j] == '?';
-        j += priv ? 1 : 0;
-        std::vector<int> params{-1};
-        while (j < bytes.size() &&
-               (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';')) {
-            if (bytes[j] == ';') {
-                params.push_back(-1);
-            } else {
-                params.back() = std::max(params.back(), 0) * 10 + (bytes[j] - '0');
-            }
-            ++j;
-        }
-        const bool space = j < bytes.size() && bytes[j] == ' ';
-        j += space ? 1 : 0;
-        check(j < bytes.size(), "cut sequence");
-        if (broken_) {
-            return bytes.size();
-        }
-        const char final = bytes[j];
-        const auto param = [&](std::size_t k, int fallback) {
-            return k < params.size() && params[k] >= 0 ? params[k] : fallback;
-        };
-        if (priv) {
-            check(params.size() == 1 && params[0] == 25 && (final == 'l' || final == 'h'),
-                  "private mode");
-            cursorVisible = final == 'h';
-        } else if (space) {
-            check(final == 'q' && (param(0, 0) == 0 || param(0, 0) == 2 || param(0, 0) == 4),
-                  "cursor shape");
-            shape = param(0, 0);
-        } else if (final == 'H') {
-            const int r = param(0, 1);
-            const int c = param(1, 1);
-            check(r >= 1 && r <= rows_ && c >= 1 && c <= columns_, "position off the screen");
-            row = r;
-            column = c;
-            pending_ = false;
-        } else if (final == 'J') {
-            check(param(0, 0) == 2, "partial erase");
-            for (Glyph& g : grid_) {
-                g = Glyph{U' ', fg, bg, blink};
-            }
-            ++clears;
-        } else if (final >= 'A' && final <= 'D') {
-            const int n = param(0, 1);
-            const int r = row + (final == 'B' ? n : final == 'A' ? -n : 0);
-            const int c = column + (final == 'C' ? n : final == 'D' ? -n : 0);
-            check(r >= 1 && r <= rows_ && c >= 1 && c <= columns_, "move off the screen");
-            row = r;
-            column = c;
-            pending_ = false;
-        } else if (final == 'm') {
-            for (std::size_t k = 0; k < params.size(); ++k) {
-                const int p = param(k, 0);
-                if (p == 0) {
-                    fg = 39;
-                    bg = 49;
-                    blink = false;
-                } else if (p == 5 || p == 25) {
-                    blink = p == 5;
-                } else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) {
-                    fg = p;
-                } else if (p >= 40 && p <= 47) {
-                    bg = p;
-                } else {
-                    check(false, "SGR " + std::to_string(p));
-                }
-            }
-        } else {
-            check(false, std::string("sequence ending in ") + final);
-        }
-        return j + 1;
-    }
-
-    int rows_;
-    int columns_;
-    bool crOnLineFeed_;
-    std::vector<Glyph> grid_;
-    bool pending_ = false;
-    bool broken_ = false;
-};
+// The virtual terminal; what it cannot take fails the test.
+VirtualTerminal terminal(int rows, int columns, bool crOnLineFeed = false) {
+    return VirtualTerminal(
+        rows, columns, [](const std::string& what) { ADD_FAILURE() << what; }, crOnLineFeed);
+}
 
 // A frame that owns its cells.
 struct TestFrame {
@@ -242,8 +62,6 @@ struct TestFrame {
     CursorShape shape = CursorShape::Underline;
 };
 
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // The terminal shows the frame in every cell that fits, and the cursor.
 void expectShows(const VirtualTerminal& vt, const TestFrame& f, int rows, int columns,
                  bool withShape = true) {
@@ -251,14 +69,7 @@ void expectShows(const VirtualTerminal& vt, const TestFrame& f, int rows, int co
         for (int c = 1; c <= std::min(columns, f.columns); ++c) {
             const ScreenCell cell = f.cells[static_cast<std::size_t>((r - 1) * f.columns + c - 1)];
             const Glyph& g = vt.at(r, c);
-            const int bg = 40 + kPcToAnsi[(cell.attribute >> 4) & 7];
-            const bool blank = cell.code == 0 || cell.code == ' ';
-            const bool same = blank ? g.ch == U' ' && g.bg == bg
-                                    : g.ch == char32_t{cp437ToUnicode(cell.code)} && g.bg == bg &&
-                                          g.fg == ((cell.attribute & 8) ? 90 : 30) +
-                                                      kPcToAnsi[cell.attribute & 7] &&
-                                          g.blink == ((cell.attribute & 0x80) != 0);
-            if (!same) {
+            if (!showsCell(g, cell)) {
                 ADD_FAILURE() << "cell (" << r << ", " << c << ") code " << int{cell.code}
                               << " attribute " << int{cell.attribute} << " shows U+" << std::hex
                               << static_cast<std::uint32_t>(g.ch) << std::dec << " " << g.fg << "/"
@@ -298,7 +109,7 @@ protected:
 
     FakeOutput* output = nullptr;
     std::unique_ptr<TerminalDisplay> display;
-    VirtualTerminal vt{25, 80};
+    VirtualTerminal vt = terminal(25, 80);
 };
 
 std::string edge(char left, std::size_t width, char right) {
@@ -528,7 +339,7 @@ protected:
 };
 
 TEST_F(SmallTerminalTest, ShowsWhatFits) {
-    VirtualTerminal small(20, 60);
+    VirtualTerminal small = terminal(20, 60);
     TestFrame f = menuFrame();
     f.cursorVisible = true;
     f.cursorRow = 24;
@@ -547,7 +358,7 @@ void randomFrames(int terminalRows, int terminalColumns, bool crOnLineFeed) {
     fake->terminalSize = DisplayGeometry{terminalRows, terminalColumns};
     FakeOutput* output = fake.get();
     TerminalDisplay display(std::move(fake));
-    VirtualTerminal vt(terminalRows, terminalColumns, crOnLineFeed);
+    VirtualTerminal vt = terminal(terminalRows, terminalColumns, crOnLineFeed);
     std::mt19937 random(20240611);
     const auto pick = [&random](int n) {
         return static_cast<int>(random() % static_cast<unsigned>(n));

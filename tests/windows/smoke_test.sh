@@ -19,45 +19,18 @@ unset DISPLAY
 WINE=/usr/lib/wine/wine64
 DRIVE_B="$WINEPREFIX/dosdevices/b:"
 
-failures=0
-checks=0
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/dudi-wine.XXXXXX")
-SOCKET="dudi-wine-$$"
-runs=0
+TMUX_SOCKET="dudi-wine-$$"
 cleanup() {
-    tmux -L "$SOCKET" kill-server 2>/dev/null || true
+    tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
     rm -f "$DRIVE_B"
     rm -rf "$SCRATCH"
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# expect_eq NAME ACTUAL EXPECTED
-expect_eq() {
-    checks=$((checks + 1))
-    if [ "$2" != "$3" ]; then
-        fail "$1"
-        echo "  expected: $(printf '%s' "$3" | od -An -c | head -5)" >&2
-        echo "  actual:   $(printf '%s' "$2" | od -An -c | head -5)" >&2
-    fi
-}
-
-# The bytes of a file as printable text, or <absent>; `bytes` makes the same of printf's.
-bytes_of() {
-    if [ -e "$1" ]; then
-        od -An -c "$1" | tr -s ' ' | tr -d '\n'
-    else
-        echo "<absent>"
-    fi
-}
-bytes() {
-    printf "$@" >"$SCRATCH/.bytes"
-    bytes_of "$SCRATCH/.bytes"
-}
+# Wine starts slowly: twice the waits of the end-to-end tests.
+WAIT_SECONDS=20
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/tmux.sh"
 
 trap_file() { # NUMBER LINE
     bytes "echo on\r\ncls\r\nREM An error occuring in DUDI.EXE caused the user batch file\r\nREM to terminate.  Please retry. \r\nREM\r\nREM  error # --->            %s \r\nREM  error line --->         %s \r\nREM\r\n" "$1" "$2"
@@ -81,45 +54,7 @@ fresh_dir() {
 start() {
     local dir=$1 program=$2
     shift 2
-    # A tmux server of its own for each run: one just killed may still hold its socket.
-    tmux -L "$SOCKET" kill-server 2>/dev/null || true
-    runs=$((runs + 1))
-    SOCKET="dudi-wine-$$-$runs"
-    printf 'set -g status off\nset -g escape-time 50\n' >"$SCRATCH/.tmux.conf"
-    tmux -L "$SOCKET" -f "$SCRATCH/.tmux.conf" new-session -d -x 80 -y 25 -s wine \
-        "cd '$dir' && '$WINE' '$DUDI_WINDOWS_BUILD/$program' $* 2>.stderr; echo \$? >.exit.tmp; mv .exit.tmp .exit; sleep 60"
-}
-
-keys() { tmux -L "$SOCKET" send-keys -t wine "$@"; }
-screen() { tmux -L "$SOCKET" capture-pane -p -t wine; }
-screen_colours() { tmux -L "$SOCKET" capture-pane -p -e -t wine; }
-
-# Waits until the screen shows TEXT (a fixed string); fails after 20 s.
-wait_for_screen() {
-    local i
-    for i in $(seq 1 400); do
-        if screen | grep -qF -- "$1"; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "screen never showed '$1'"
-    screen >&2
-    return 1
-}
-
-# Waits until the program in DIR has ended; fails after 20 s.
-wait_for_exit() {
-    local i
-    for i in $(seq 1 400); do
-        if [ -f "$1/.exit" ]; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "program in $1 did not end"
-    screen >&2
-    return 1
+    tmux_run 80 "cd '$dir' && '$WINE' '$DUDI_WINDOWS_BUILD/$program' $* 2>.stderr; echo \$? >.exit.tmp; mv .exit.tmp .exit"
 }
 
 # ends DIR NAME: the program ended with exit code 0 and wrote nothing on standard error.
@@ -129,11 +64,11 @@ ends() {
     expect_eq "$2: standard error" "$(cat "$1/.stderr")" ""
 }
 
-# Waits until the screen no longer shows TEXT; fails after 20 s.
+# Waits until the screen no longer shows TEXT; fails after WAIT_SECONDS.
 wait_until_gone() {
     local i
-    for i in $(seq 1 400); do
-        if ! screen | grep -qF -- "$1"; then
+    for i in $(seq 1 $((WAIT_SECONDS * 20))); do
+        if ! tmux_screen | grep -qF -- "$1"; then
             return 0
         fi
         sleep 0.05
@@ -160,60 +95,60 @@ expect_eq "console tests: none skipped or failed" \
 
 # The menu as drawn, glyphs, layout and colours; selection 3.
 menu_run
-s=$(screen)
+s=$(tmux_screen)
 expect_eq "row 1" "$(sed -n 1p <<<"$s")" "                   ╔══════════════════════════════╗"
 expect_eq "row 2" "$(sed -n 2p <<<"$s")" "                   ║    APPLICATIONS  DUDI  1     ║"
 expect_eq "row 5" "$(sed -n 5p <<<"$s")" "$(printf '%-44s%s' '     1. Item 1' ' 7. Item 7')"
 expect_eq "row 15" "$(sed -n 15p <<<"$s")" "$(printf '%-44s%s' '     6. Item 6' '12. Item 12')"
 expect_eq "row 22" "$(sed -n 22p <<<"$s")" "     ║ Enter your selection please ... ?     ║   ║ Type X to EXIT ║"
-colours=$(screen_colours)
+colours=$(tmux_screen_colours)
 row2=$(sed -n 2p <<<"$colours")
 expect_eq "frame in light red" "$(grep -c $'\e\\[91m║' <<<"$row2")" 1
 expect_eq "title in yellow" "$(grep -cE $'\e\\[93m *APPLICATIONS  DUDI  1' <<<"$row2")" 1
 expect_eq "answer field black on brown" "$(sed -n 22p <<<"$colours" | grep -c $'\e\\[30m\e\\[43m? ')" 1
 expect_eq "entry 12 in light red" "$(sed -n 15p <<<"$colours" | grep -c $'\e\\[91m12. Item 12')" 1
-keys 3 Enter
+tmux_keys 3 Enter
 ends "$d" "selection 3"
 expect_eq "selection 3 hand-off" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 3\r\n')"
 
 # Editing: '25', Home, Ins, '1' gives '125'; End, Backspace: '12'; Left, Left
 # (insert mode off again), Del: '2'.
 menu_run
-keys 2 5
-keys -l $'\e[H'
-keys IC 1
-keys -l $'\e[F'
-keys BSpace Left Left DC Enter
+tmux_keys 2 5
+tmux_keys -l $'\e[H'
+tmux_keys IC 1
+tmux_keys -l $'\e[F'
+tmux_keys BSpace Left Left DC Enter
 ends "$d" "editing keys"
 expect_eq "edited answer chose 2" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 2\r\n')"
 
 # Words: '12 34', Ctrl+Left to the '3', Ctrl+End cuts '34'; F1 and Alt+X change nothing.
 menu_run
-keys 1 2 Space 3 4 C-Left C-End F1 M-x Enter
+tmux_keys 1 2 Space 3 4 C-Left C-End F1 M-x Enter
 ends "$d" "word keys"
 expect_eq "'12 ' chose 12" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 12\r\n')"
 
 # X, after an answer out of range that draws the menu again.
 menu_run
-keys 9 9
+tmux_keys 9 9
 wait_for_screen "? 99"
-keys Enter
+tmux_keys Enter
 wait_until_gone "? 99"
-keys x Enter
+tmux_keys x Enter
 ends "$d" "X after 99"
 expect_eq "X hand-off" "$(bytes_of "$d/control.bat")" "$(bytes 'CLS\r\n')"
 
 # Ctrl+C: *Break* after the typed text, the key prompt, control.bat empty, no trap.
 menu_run
 printf 'old\r\n' >"$d/control.bat"
-keys 1 2
+tmux_keys 1 2
 wait_for_screen "? 12"
-keys C-c
+tmux_keys C-c
 wait_for_screen "? 12*Break*"
 wait_for_screen "Hit any key to return to system"
 for i in $(seq 1 40); do # keys typed during the prompt's pause are thrown away
     [ -f "$d/.exit" ] && break
-    keys q
+    tmux_keys q
     sleep 0.1
 done
 ends "$d" "Ctrl+C"
@@ -241,5 +176,4 @@ expect_eq "pipe: selection 7" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 7\r\
 expect_eq "pipe: the title as text" "$(grep -c $'APPLICATIONS  DUDI  1     ║\r$' "$d/out")" 1
 expect_eq "pipe: standard error" "$(cat "$d/err")" ""
 
-echo "$((checks - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

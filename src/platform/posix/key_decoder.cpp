@@ -131,15 +131,6 @@ constexpr std::array<std::pair<char, std::uint8_t>, 18> kKeypadCharacters{{
     {'y', '9'},
 }};
 
-// Characters that code page 437 holds under a second Unicode name.
-constexpr std::array<std::pair<char32_t, std::uint8_t>, 5> kAlternativeNames{{
-    {0x03B2, 0xE1},  // beta for sharp s
-    {0x03BC, 0xE6},  // mu for micro
-    {0x2126, 0xEA},  // ohm sign for omega
-    {0x2208, 0xEE},  // element of for epsilon
-    {0x212B, 0x8F},  // angstrom sign for A ring
-}};
-
 template <typename Table>
 const NamedKey* findByFinal(const Table& table, std::uint8_t final) {
     for (const ByFinal& entry : table) {
@@ -228,33 +219,13 @@ std::optional<Key> pcKey(NamedKey key, unsigned modifiers) {
     }
 }
 
-// The code page 437 code of a character; empty when the code page has none.
-// The glyphs of the control codes are not taken back: a character typed as
-// text never acts as an editing key or the break.
-std::optional<std::uint8_t> cp437Code(char32_t codePoint) {
-    if (codePoint >= 0x20 && codePoint < 0x7F) {
-        return static_cast<std::uint8_t>(codePoint);
-    }
-    for (unsigned code = 0x7F; code <= 0xFF; ++code) {
-        if (cp437ToUnicode(static_cast<std::uint8_t>(code)) == codePoint) {
-            return static_cast<std::uint8_t>(code);
-        }
-    }
-    for (const auto& [alternative, code] : kAlternativeNames) {
-        if (alternative == codePoint) {
-            return code;
-        }
-    }
-    return std::nullopt;
-}
-
 // A character beyond ASCII as a key: its code page 437 code, or a key the line
 // input refuses. C1 control characters are dropped.
 std::optional<Key> characterKey(char32_t codePoint) {
     if (codePoint < 0xA0) {
         return std::nullopt;
     }
-    if (std::optional<std::uint8_t> code = cp437Code(codePoint)) {
+    if (std::optional<std::uint8_t> code = cp437FromUnicode(codePoint)) {
         return Key::typed(*code);
     }
     return Key::of(KeyCode::UnmappedCharacter);

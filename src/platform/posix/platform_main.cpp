@@ -8,8 +8,8 @@
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_keyboard.h"
 #include "platform/posix/posix_terminal.h"
-#include "platform/posix/stream_display.h"
 #include "platform/posix/terminal_display.h"
+#include "platform/stream_display.h"
 #include "selector/driver.h"
 
 #include <unistd.h>
@@ -24,7 +24,9 @@ int runOnPlatform(const BuildProfile& profile) {
     if (dosConsole.standardOutputIsConsole()) {
         display = std::make_unique<TerminalDisplay>(STDOUT_FILENO);
     } else {
-        display = std::make_unique<StreamDisplay>(STDOUT_FILENO);
+        std::shared_ptr<DisplayOutput> output = descriptorOutput(STDOUT_FILENO);
+        display = std::make_unique<StreamDisplay>(
+            [output](std::string_view bytes) { output->write(bytes); }, "\n");
     }
     PosixKeyboard keyboard(terminal);
     PosixFiles files(processEnvironment);

@@ -31,6 +31,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/dos_letters.h"
+
 namespace dudi {
 
 namespace {
@@ -94,22 +96,6 @@ constexpr int kFileNotFound = 53;
 constexpr int kBadFileName = 64;
 constexpr int kPathFileAccess = 75;
 constexpr int kPathNotFound = 76;
-
-char upperCase(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upperCase(a[i]) != upperCase(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::vector<std::string> splitOn(std::string_view text, char separator) {
     std::vector<std::string> parts;
@@ -324,7 +310,7 @@ char PosixFiles::currentDrive() {
 }
 
 PosixFiles::Drive PosixFiles::drive(char letter) const {
-    letter = upperCase(letter);
+    letter = dosUpperCase(letter);
     if (letter < 'A' || letter > 'Z') {
         fail(kDeviceUnavailable);
     }

@@ -3,9 +3,9 @@
 // handler; the system's drives and files.
 #include <memory>
 
+#include "platform/stream_display.h"
 #include "platform/windows/console_break.h"
 #include "platform/windows/console_display.h"
-#include "platform/windows/translation/text_stream_display.h"
 #include "platform/windows/win32_api.h"
 #include "platform/windows/win32_dos_console.h"
 #include "platform/windows/win32_files.h"
@@ -21,8 +21,9 @@ int runOnPlatform(const BuildProfile& profile) {
     if (dosConsole.standardOutputIsConsole()) {
         display = std::make_unique<ConsoleDisplay>(GetStdHandle(STD_OUTPUT_HANDLE));
     } else {
-        display = std::make_unique<TextStreamDisplay>(
-            [&dosConsole](std::string_view bytes) { dosConsole.writeStandardOutput(bytes); });
+        display = std::make_unique<StreamDisplay>(
+            [&dosConsole](std::string_view bytes) { dosConsole.writeStandardOutput(bytes); },
+            "\r\n");
     }
     WindowsKeyboard keyboard(GetStdHandle(STD_INPUT_HANDLE), dosConsole.standardInputIsConsole());
     WindowsFiles files;

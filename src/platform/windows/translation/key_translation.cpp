@@ -4,7 +4,6 @@
 #include "platform/windows/translation/key_translation.h"
 
 #include <array>
-#include <utility>
 
 #include "platform/cp437.h"
 
@@ -32,15 +31,6 @@ constexpr std::array<NamedKey, 10> kNamedKeys{{
     {vkey::kNext, KeyCode::PageDown, KeyCode::CtrlPageDown},
     {vkey::kInsert, KeyCode::Insert, std::nullopt},
     {vkey::kDelete, KeyCode::Delete, std::nullopt},
-}};
-
-// Characters that code page 437 holds under a second Unicode name.
-constexpr std::array<std::pair<char32_t, std::uint8_t>, 5> kAlternativeNames{{
-    {0x03B2, 0xE1},  // beta for sharp s
-    {0x03BC, 0xE6},  // mu for micro
-    {0x2126, 0xEA},  // ohm sign for omega
-    {0x2208, 0xEE},  // element of for epsilon
-    {0x212B, 0x8F},  // angstrom sign for A ring
 }};
 
 bool isModifierKey(std::uint16_t virtualKey) {
@@ -95,30 +85,13 @@ std::optional<Key> characterKey(char16_t character) {
     if (character >= 0xDC00 && character <= 0xDFFF) {
         return Key::of(KeyCode::UnmappedCharacter);  // beyond the code page, as all pairs are
     }
-    if (std::optional<std::uint8_t> code = cp437CodeOf(character)) {
+    if (std::optional<std::uint8_t> code = cp437FromUnicode(character)) {
         return Key::typed(*code);
     }
     return Key::of(KeyCode::UnmappedCharacter);
 }
 
 }  // namespace
-
-std::optional<std::uint8_t> cp437CodeOf(char32_t codePoint) {
-    if (codePoint >= 0x20 && codePoint < 0x7F) {
-        return static_cast<std::uint8_t>(codePoint);
-    }
-    for (unsigned code = 0x7F; code <= 0xFF; ++code) {
-        if (cp437ToUnicode(static_cast<std::uint8_t>(code)) == codePoint) {
-            return static_cast<std::uint8_t>(code);
-        }
-    }
-    for (const auto& [alternative, code] : kAlternativeNames) {
-        if (alternative == codePoint) {
-            return code;
-        }
-    }
-    return std::nullopt;
-}
 
 std::optional<Key> translateKeyEvent(const ConsoleKeyEvent& event) {
     const std::uint16_t vk = event.virtualKey;

@@ -82,9 +82,4 @@ struct ConsoleKeyEvent {
 // repeat count says); empty when the event gives no key.
 std::optional<Key> translateKeyEvent(const ConsoleKeyEvent& event);
 
-// The code page 437 code of a character typed; empty when the code page has
-// none. The glyphs of the control codes are not taken back: a character typed
-// as text never acts as an editing key or the break.
-std::optional<std::uint8_t> cp437CodeOf(char32_t codePoint);
-
 }  // namespace dudi

@@ -4,26 +4,11 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/dos_letters.h"
 
 namespace dudi {
 
 namespace {
-
-char upperCase(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upperCase(a[i]) != upperCase(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::string_view lastPart(std::string_view name) {
     const std::size_t cut = name.find_last_of("\\/:");

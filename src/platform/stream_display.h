@@ -1,12 +1,13 @@
-// The display when standard output is not the console (a file, a pipe): the
-// written text goes out as a stream of characters, without positions or
-// colours.
+// The display when standard output is not a terminal or the console (a file,
+// a pipe): the written text goes out as a stream of characters, without
+// positions or colours.
 //
 // - Each character written into a cell goes out as the UTF-8 of its code page
 //   437 glyph (printable ASCII is itself; code 0 is a space), so no byte of a
 //   cell is ever written as a control character.
-// - Each line end asked for is CR LF, the line end of Windows text. Wraps,
-//   cursor moves and colours leave no trace.
+// - Each line end asked for (newLine, CR or LF in a text) is the platform's
+//   line end: LF on POSIX, CR LF on Windows. Wraps, cursor moves and colours
+//   leave no trace.
 // - present() writes what has gathered since the last one, in one write;
 //   release() does the same and ends an unfinished last line.
 // - beep() writes nothing: a stream is text for a file or a pipe.
@@ -20,11 +21,11 @@
 
 namespace dudi {
 
-class TextStreamDisplay : public Display {
+class StreamDisplay : public Display {
 public:
     // `write` takes the bytes of one present and writes all of them.
     using Writer = std::function<void(std::string_view bytes)>;
-    explicit TextStreamDisplay(Writer write);
+    StreamDisplay(Writer write, std::string_view lineEnd);
 
     // The model is the standard 80 x 25 screen.
     DisplayGeometry geometry() override { return DisplayGeometry{}; }
@@ -39,6 +40,7 @@ private:
     void flush();
 
     Writer write_;
+    std::string lineEnd_;
     std::string pending_;
     bool lineOpen_ = false;  // characters written since the last line end
 };

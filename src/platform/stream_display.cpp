@@ -1,13 +1,14 @@
 // The stream display: text gathered between presents.
-#include "platform/posix/stream_display.h"
+#include "platform/stream_display.h"
+
+#include <utility>
 
 #include "platform/cp437.h"
 
 namespace dudi {
 
-StreamDisplay::StreamDisplay(int fd) : StreamDisplay(descriptorOutput(fd)) {}
-
-StreamDisplay::StreamDisplay(std::unique_ptr<DisplayOutput> output) : output_(std::move(output)) {}
+StreamDisplay::StreamDisplay(Writer write, std::string_view lineEnd)
+    : write_(std::move(write)), lineEnd_(lineEnd) {}
 
 void StreamDisplay::streamCharacter(std::uint8_t code) {
     pending_ += cp437Utf8(code);
@@ -15,13 +16,13 @@ void StreamDisplay::streamCharacter(std::uint8_t code) {
 }
 
 void StreamDisplay::streamLineEnd() {
-    pending_ += '\n';
+    pending_ += lineEnd_;
     lineOpen_ = false;
 }
 
 void StreamDisplay::flush() {
     if (!pending_.empty()) {
-        output_->write(pending_);
+        write_(pending_);
         pending_.clear();
     }
 }
