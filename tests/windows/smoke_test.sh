@@ -5,8 +5,9 @@
 # writing the error hand-off file on drive B:, and one run through a pipe.
 #
 # Left out, because Wine's console differs from Windows there: resize events,
-# the cursor's size, Ctrl+Break, Ctrl+Z and Ctrl+\ (the unit tests cover their
-# handling). Home and End go in as the xterm sequences, which Wine reads.
+# the cursor's size, Ctrl+Break, Ctrl+Z and Ctrl+\, closing the console (Wine's
+# console sends no close event when its terminal goes; the unit tests cover
+# their handling). Home and End go in as the xterm sequences, which Wine reads.
 #
 # Needs DUDI_WINDOWS_BUILD (the mingw-w64 build directory) and WINEPREFIX (a
 # prefix that wineboot has made; no persistent wineserver running).

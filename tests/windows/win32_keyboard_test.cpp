@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/windows/console_break.h"
@@ -71,6 +73,39 @@ TEST(WindowsKeyboard, ABreakFromTheControlHandlerComesFirst) {
     EXPECT_FALSE(ConsoleBreak::handle(CTRL_CLOSE_EVENT)) << "left to the system";
     EXPECT_FALSE(ConsoleBreak::handle(CTRL_LOGOFF_EVENT));
     EXPECT_FALSE(ConsoleBreak::take());
+}
+
+TEST(WindowsKeyboard, AHeldCloseEndsTheWaitAndWaitsForTheRunsEnd) {
+    ConsoleBreak consoleBreak;
+    FilledPipe pipe("12");
+    WindowsKeyboard keyboard(pipe.handle(), false);
+    EXPECT_EQ(keyboard.readKey(), Key::typed('1'));
+    keyboard.holdEndRequests();
+    EXPECT_FALSE(keyboard.endRequested());
+
+    std::atomic<bool> returned{false};
+    std::thread handler([&returned] {
+        EXPECT_FALSE(ConsoleBreak::handle(CTRL_CLOSE_EVENT)) << "then the system ends the process";
+        returned = true;
+    });
+    EXPECT_EQ(WaitForSingleObject(ConsoleBreak::signal(), 2000), WAIT_OBJECT_0) << "wakes a wait";
+    EXPECT_TRUE(keyboard.endRequested());
+    EXPECT_EQ(keyboard.readKey(), std::nullopt) << "the key typed ahead is not read";
+    std::thread logoff([] { ConsoleBreak::handle(CTRL_LOGOFF_EVENT); });
+    Sleep(100);
+    EXPECT_FALSE(returned) << "the handler waits while the run makes its end";
+
+    EXPECT_TRUE(ConsoleBreak::finishRun()) << "the run ended for the request";
+    handler.join();
+    logoff.join();
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(ConsoleBreak::handle(CTRL_SHUTDOWN_EVENT)) << "after the run: at once";
+}
+
+TEST(WindowsKeyboard, ARunEndedWithoutARequestSaysSo) {
+    ConsoleBreak consoleBreak;
+    ConsoleBreak::holdEndRequests();
+    EXPECT_FALSE(ConsoleBreak::finishRun());
 }
 
 TEST(WindowsDosConsole, OnlyAConsoleHandleIsTheConsole) {

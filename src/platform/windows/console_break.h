@@ -1,11 +1,17 @@
-// Ctrl+C and Ctrl+Break as the console's control handler reports them. The
+// The console's control events as the control handler reports them. The
 // keyboard reads Ctrl+C as the character 03h where the console gives it as a
 // key; where it comes as a control event instead, and for Ctrl+Break always,
 // the handler notes it here and wakes the keyboard's wait.
 //
-// One ConsoleBreak at a time: it owns the process's control handler for
-// Ctrl+C and Ctrl+Break while it lives. Other events (closing the console,
-// logging off) go on to the system's handler, which ends the process.
+// Closing the console window, logging off and shutting down are end requests
+// (translation/control_events.h decides): until holdEndRequests() the system's
+// handler ends the process at once, as it does for the other events. From
+// then on the first one is recorded and wakes the keyboard's wait, and the
+// handler's thread waits until the run has made its end (finishRun) or
+// kEndWait has passed; then the process ends.
+//
+// One ConsoleBreak at a time: it owns the process's control handler while it
+// lives.
 #pragma once
 
 namespace dudi {
@@ -21,11 +27,21 @@ public:
     static bool take();
     // Forgets a break that came (the type-ahead is discarded).
     static void clear();
-    // An event (a HANDLE) that is signalled when a break comes.
+    // An event (a HANDLE) that is signalled when a break or an end request comes.
     static void* signal();
 
+    // From now on close, log-off and shutdown events are held for the run.
+    static void holdEndRequests();
+    // One of them was held: the run is to make its end.
+    static bool endRequested();
+    // The run has ended: a handler waiting for it returns, and later events
+    // end the process at once again. True when an end request was held; the
+    // caller then ends the process as the system's handler would.
+    static bool finishRun();
+
     // What the handler does for a control event of type `type` (CTRL_C_EVENT
-    // ...): true when it took the event.
+    // ...): true when it took the event. For a held end request it returns
+    // (false) only once the run has ended or kEndWait has passed.
     static bool handle(unsigned long type);
 };
 

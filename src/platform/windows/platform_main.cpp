@@ -1,11 +1,14 @@
 // The programs on Windows: the console display, or the text stream when
 // standard output is not the console; the console keyboard with its control
-// handler; the system's drives and files.
+// handler; the system's drives and files. A run ended by closing the console
+// (a log-off, a shutdown) ends the process once it has made its end, with the
+// exit code the system's handler gives.
 #include <memory>
 
 #include "platform/stream_display.h"
 #include "platform/windows/console_break.h"
 #include "platform/windows/console_display.h"
+#include "platform/windows/translation/control_events.h"
 #include "platform/windows/win32_api.h"
 #include "platform/windows/win32_dos_console.h"
 #include "platform/windows/win32_files.h"
@@ -14,8 +17,10 @@
 
 namespace dudi {
 
-int runOnPlatform(const BuildProfile& profile) {
-    ConsoleBreak consoleBreak;
+namespace {
+
+// The run, its console given back (mode and screen) before the handler's wait ends.
+int runInConsole(const BuildProfile& profile) {
     WindowsDosConsole dosConsole;
     std::unique_ptr<Display> display;
     if (dosConsole.standardOutputIsConsole()) {
@@ -28,6 +33,17 @@ int runOnPlatform(const BuildProfile& profile) {
     WindowsKeyboard keyboard(GetStdHandle(STD_INPUT_HANDLE), dosConsole.standardInputIsConsole());
     WindowsFiles files;
     return runSelector(profile, *display, keyboard, dosConsole, files);
+}
+
+}  // namespace
+
+int runOnPlatform(const BuildProfile& profile) {
+    ConsoleBreak consoleBreak;
+    const int status = runInConsole(profile);
+    if (ConsoleBreak::finishRun()) {
+        ExitProcess(win32::kStatusControlCExit);  // as the system's handler would, at once
+    }
+    return status;
 }
 
 }  // namespace dudi

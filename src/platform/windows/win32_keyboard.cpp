@@ -51,6 +51,9 @@ std::optional<Key> WindowsKeyboard::readKey() {
 
 std::optional<Key> WindowsKeyboard::readConsoleKey() {
     for (;;) {
+        if (endRequested()) {
+            return std::nullopt;
+        }
         if (ConsoleBreak::take()) {
             return Key::of(KeyCode::CtrlBreak);
         }
@@ -71,7 +74,7 @@ bool WindowsKeyboard::readRecords() {
     const DWORD count = waitFor[1] != nullptr ? 2 : 1;
     const DWORD woke = WaitForMultipleObjects(count, waitFor.data(), FALSE, INFINITE);
     if (woke == WAIT_OBJECT_0 + 1) {
-        return true;  // the break: taken by the caller
+        return true;  // a break or an end request: the caller looks at them
     }
     if (woke != WAIT_OBJECT_0) {
         return false;
@@ -97,6 +100,9 @@ bool WindowsKeyboard::readRecords() {
 
 std::optional<Key> WindowsKeyboard::readByte() {
     for (;;) {
+        if (endRequested()) {
+            return std::nullopt;
+        }
         if (ConsoleBreak::take()) {
             return Key::of(KeyCode::CtrlBreak);
         }
@@ -124,6 +130,14 @@ void WindowsKeyboard::discardTypeAhead() {
         FlushConsoleInputBuffer(input_);
         keys_.clear();
     }
+}
+
+bool WindowsKeyboard::endRequested() const {
+    return ConsoleBreak::endRequested();
+}
+
+void WindowsKeyboard::holdEndRequests() {
+    ConsoleBreak::holdEndRequests();
 }
 
 }  // namespace dudi

@@ -28,9 +28,12 @@ public:
 
     // The console: the next key, Ctrl+Break for a break reported by the
     // control handler, Redraw after a change of the buffer's size. Not the
-    // console: the next byte; empty at the end.
+    // console: the next byte; empty at the end. Either: empty at once while
+    // an end request (the console closed, a log-off, a shutdown) is held.
     std::optional<Key> readKey() override;
     void discardTypeAhead() override;
+    bool endRequested() const override;
+    void holdEndRequests() override;
 
 private:
     std::optional<Key> readConsoleKey();
