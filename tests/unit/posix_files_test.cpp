@@ -18,22 +18,12 @@
 
 #include "console/run_error.h"
 #include "console/text_channel.h"
+#include "fakes/error_number.h"
 
 namespace dudi {
 namespace {
 
 namespace fs = std::filesystem;
-
-int failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const FileFailure& failure) {
-        return failure.errorNumber;
-    } catch (const RunError& failure) {
-        return failure.number();
-    }
-    return 0;
-}
 
 class PosixFilesTest : public ::testing::Test {
 protected:
@@ -109,15 +99,15 @@ TEST_F(PosixFilesTest, DriveTable) {
             environment["DUDI_DRIVE_D"] = *c.value;
         }
         std::string directory;
-        EXPECT_EQ(failureOf([&] { directory = files.currentDirectory('D'); }), c.error);
+        EXPECT_EQ(test::errorNumberOf([&] { directory = files.currentDirectory('D'); }), c.error);
         EXPECT_EQ(directory, c.directory);
         if (c.error != 0) {
-            EXPECT_EQ(failureOf([&] { files.openInput("D:\\X"); }), c.error);
-            EXPECT_EQ(failureOf([&] { files.openOutput("D:\\X", "D:\\x"); }), c.error);
+            EXPECT_EQ(test::errorNumberOf([&] { files.openInput("D:\\X"); }), c.error);
+            EXPECT_EQ(test::errorNumberOf([&] { files.openOutput("D:\\X", "D:\\x"); }), c.error);
         }
     }
     EXPECT_EQ(files.currentDrive(), 'C');
-    EXPECT_EQ(failureOf([&] { files.currentDirectory('1'); }), 68);
+    EXPECT_EQ(test::errorNumberOf([&] { files.currentDirectory('1'); }), 68);
 }
 
 TEST_F(PosixFilesTest, UnsetDrivesShareTheWorkingDirectory) {
@@ -155,9 +145,9 @@ TEST_F(PosixFilesTest, OpeningFailures) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.output ? " for output" : " for input"));
-        EXPECT_EQ(
-            failureOf([&] { c.output ? files.openOutput(c.name, "") : files.openInput(c.name); }),
-            c.error);
+        EXPECT_EQ(test::errorNumberOf(
+                      [&] { c.output ? files.openOutput(c.name, "") : files.openInput(c.name); }),
+                  c.error);
     }
     EXPECT_EQ(contentOf(driveB_ / "data.txt"), "d") << "opening for output leaves the content";
 }
@@ -166,19 +156,19 @@ TEST_F(PosixFilesTest, WriteProtectedDrive) {
     put(driveB_ / "control.bat", "old");
     fs::permissions(driveB_, fs::perms(0555));
 
-    EXPECT_EQ(failureOf([&] { files.openOutput("B:\\NEW.BAT", "B:\\new.bat"); }), 70);
+    EXPECT_EQ(test::errorNumberOf([&] { files.openOutput("B:\\NEW.BAT", "B:\\new.bat"); }), 70);
     EXPECT_FALSE(fs::exists(driveB_ / "new.bat"));
 
     auto existing = files.openOutput("B:\\CONTROL.BAT", "B:\\control.bat");
-    EXPECT_EQ(failureOf([&] { existing->truncate(); }), 70);
+    EXPECT_EQ(test::errorNumberOf([&] { existing->truncate(); }), 70);
     const std::uint8_t byte = 'x';
-    EXPECT_EQ(failureOf([&] { existing->write({&byte, 1}); }), 70);
+    EXPECT_EQ(test::errorNumberOf([&] { existing->write({&byte, 1}); }), 70);
     existing->close();
 
     StringSpace strings;
     TextChannel channels(files, strings);
     channels.open("b:control.bat", 1, OpenMode::Output);
-    EXPECT_EQ(failureOf([&] { channels.close(1); }), 70) << "the cut at the close";
+    EXPECT_EQ(test::errorNumberOf([&] { channels.close(1); }), 70) << "the cut at the close";
     EXPECT_EQ(contentOf(driveB_ / "control.bat"), "old");
     channels.open("b:control.bat", 1, OpenMode::Input);
     EXPECT_EQ(channels.readLine(1), "old");
@@ -258,8 +248,8 @@ TEST_F(PosixFilesTest, FullDeviceGivesAShortWrite) {
     TextChannel channels(files, strings);
     channels.open("f:\\full", 1, OpenMode::Output);
     channels.writeLine(1, "CLS");
-    EXPECT_EQ(failureOf([&] { channels.close(1); }), 61);
-    EXPECT_EQ(failureOf([&] { channels.close(1); }), 0) << "released";
+    EXPECT_EQ(test::errorNumberOf([&] { channels.close(1); }), 61);
+    EXPECT_EQ(test::errorNumberOf([&] { channels.close(1); }), 0) << "released";
 }
 
 TEST(FileErrorNumbers, ErrnoTable) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/run_error.h"
+#include "fakes/error_number.h"
 
 namespace dudi {
 namespace {
@@ -48,15 +49,6 @@ protected:
     RecordingObserver observer;
 };
 
-int errorNumberOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const RunError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
 TEST_F(ScreenTest, SetColourFormsTheAttributeOrFailsWithoutChange) {
     struct Case {
         int foreground, background;
@@ -69,7 +61,8 @@ TEST_F(ScreenTest, SetColourFormsTheAttributeOrFailsWithoutChange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "(" << c.foreground << ", " << c.background << ")");
         screen.setColour(3, 1);
-        const int error = errorNumberOf([&] { screen.setColour(c.foreground, c.background); });
+        const int error =
+            test::errorNumberOf([&] { screen.setColour(c.foreground, c.background); });
         if (c.attribute < 0) {
             EXPECT_EQ(error, err::IllegalFunctionCall);
             EXPECT_EQ(screen.foreground(), 3);
@@ -95,7 +88,7 @@ TEST_F(ScreenTest, MoveCursorKeepsInsideTheScreen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "(" << c.row << ", " << c.column << ")");
         screen.moveCursor(7, 9);
-        const int error = errorNumberOf([&] { screen.moveCursor(c.row, c.column); });
+        const int error = test::errorNumberOf([&] { screen.moveCursor(c.row, c.column); });
         EXPECT_EQ(error, c.allowed ? 0 : err::IllegalFunctionCall);
         expectCursor(c.allowed ? c.row : 7, c.allowed ? c.column : 9);
     }
@@ -232,7 +225,8 @@ TEST_F(ScreenTest, WriteUsingRightAlignsTheNumber) {
 
 TEST_F(ScreenTest, APictureWithoutANumberFieldIsWrittenThenFails) {
     screen.moveCursor(2, 1);
-    EXPECT_EQ(errorNumberOf([&] { screen.writeUsing("no field.", 5); }), err::IllegalFunctionCall);
+    EXPECT_EQ(test::errorNumberOf([&] { screen.writeUsing("no field.", 5); }),
+              err::IllegalFunctionCall);
     EXPECT_EQ(rowText(2).substr(0, 10), "no field. ");
     expectCursor(2, 10);
 }
@@ -330,13 +324,13 @@ TEST(TextOperations, CharacterTextAndJoin) {
     EXPECT_EQ(characterText(65), "A");
     EXPECT_EQ(characterText(0), std::string(1, '\0'));
     EXPECT_EQ(characterText(255), "\xFF");
-    EXPECT_EQ(errorNumberOf([] { characterText(256); }), err::IllegalFunctionCall);
-    EXPECT_EQ(errorNumberOf([] { characterText(-1); }), err::IllegalFunctionCall);
+    EXPECT_EQ(test::errorNumberOf([] { characterText(256); }), err::IllegalFunctionCall);
+    EXPECT_EQ(test::errorNumberOf([] { characterText(-1); }), err::IllegalFunctionCall);
 
     EXPECT_EQ(joinTexts(" ", "\xBA"), " \xBA");
     const std::string half(16384, 'h');
     EXPECT_EQ(joinTexts(half, std::string(16383, 'i')).size(), 32767u);
-    EXPECT_EQ(errorNumberOf([&] { joinTexts(half, half); }), err::IllegalFunctionCall);
+    EXPECT_EQ(test::errorNumberOf([&] { joinTexts(half, half); }), err::IllegalFunctionCall);
 }
 
 // A frame edge: a corner, `width` double lines, a corner.

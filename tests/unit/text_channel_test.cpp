@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/run_error.h"
+#include "fakes/error_number.h"
 #include "fakes/faulty_files.h"
 
 namespace dudi {
@@ -16,15 +17,6 @@ namespace {
 
 using test::FaultyFiles;
 using namespace std::string_literals;
-
-int errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const RunError& failure) {
-        return failure.number();
-    }
-    return 0;
-}
 
 class TextChannelTest : public ::testing::Test {
 protected:
@@ -37,7 +29,7 @@ protected:
             lines.push_back(channels.readLine(1));
         }
         EXPECT_EQ(channels.atEnd(1), -1) << "the end stays";
-        EXPECT_EQ(errorOf([&] { channels.readLine(1); }), 62);
+        EXPECT_EQ(test::errorNumberOf([&] { channels.readLine(1); }), 62);
         channels.close(1);
         return lines;
     }
@@ -110,7 +102,7 @@ TEST_F(TextChannelTest, LongLinesAndStringSpace) {
         fs.files["C:\\IN.TXT"] = std::string(c.length, 'x') + "\r\nnext\r\n";
         channel.open("in.txt", 1, OpenMode::Input);
         std::string line;
-        EXPECT_EQ(errorOf([&] { line = channel.readLine(1); }), c.error);
+        EXPECT_EQ(test::errorNumberOf([&] { line = channel.readLine(1); }), c.error);
         if (c.error == 0) {
             EXPECT_EQ(line.size(), c.length);
             EXPECT_EQ(channel.readLine(1), "next");
@@ -122,7 +114,7 @@ TEST_F(TextChannelTest, LongLinesAndStringSpace) {
 TEST_F(TextChannelTest, OverlongLineStopsReadingTheFile) {
     files.files["C:\\IN.TXT"] = std::string(1 << 20, 'x');
     channels.open("in.txt", 1, OpenMode::Input);
-    EXPECT_EQ(errorOf([&] { channels.readLine(1); }), 5);
+    EXPECT_EQ(test::errorNumberOf([&] { channels.readLine(1); }), 5);
     EXPECT_LE(files.bytesRead, 32767u + 512u);
     EXPECT_EQ(channels.atEnd(1), 0) << "the channel stays open";
 }
@@ -178,16 +170,16 @@ TEST_F(TextChannelTest, ShortWriteRaises61AndReleasesTheChannel) {
     files.diskSpace = 100;
     channels.open("out.txt", 1, OpenMode::Output);
     channels.write(1, std::string(512, 'x'));
-    EXPECT_EQ(errorOf([&] { channels.write(1, "y"); }), 61);
+    EXPECT_EQ(test::errorNumberOf([&] { channels.write(1, "y"); }), 61);
     EXPECT_EQ(files.files["C:\\OUT.TXT"].size(), 100u);
     EXPECT_EQ(files.openFiles, 0);
-    EXPECT_EQ(errorOf([&] { channels.close(1); }), 0);
-    EXPECT_EQ(errorOf([&] { channels.writeLine(1, "z"); }), 52);
+    EXPECT_EQ(test::errorNumberOf([&] { channels.close(1); }), 0);
+    EXPECT_EQ(test::errorNumberOf([&] { channels.writeLine(1, "z"); }), 52);
 
     files.diskSpace = 3;
     channels.open("out.txt", 1, OpenMode::Output);
     channels.writeLine(1, "CLS");
-    EXPECT_EQ(errorOf([&] { channels.close(1); }), 61) << "short write at the close";
+    EXPECT_EQ(test::errorNumberOf([&] { channels.close(1); }), 61) << "short write at the close";
     EXPECT_EQ(files.openFiles, 0);
     EXPECT_EQ(files.files["C:\\OUT.TXT"], "CLS");
 }
@@ -196,7 +188,7 @@ TEST_F(TextChannelTest, FailedWriteOutLosesTheBufferButKeepsTheChannel) {
     channels.open("out.txt", 1, OpenMode::Output);
     channels.write(1, std::string(512, 'x'));
     files.writeError = 57;
-    EXPECT_EQ(errorOf([&] { channels.write(1, "y"); }), 57);
+    EXPECT_EQ(test::errorNumberOf([&] { channels.write(1, "y"); }), 57);
     files.writeError = 0;
     channels.writeLine(1, "z");
     channels.close(1);
@@ -207,8 +199,8 @@ TEST_F(TextChannelTest, FailedReadKeepsTheChannel) {
     files.files["C:\\IN.TXT"] = "a\r\nb\r\n";
     channels.open("in.txt", 1, OpenMode::Input);
     files.readError = 71;
-    EXPECT_EQ(errorOf([&] { channels.readLine(1); }), 71);
-    EXPECT_EQ(errorOf([&] { channels.atEnd(1); }), 71);
+    EXPECT_EQ(test::errorNumberOf([&] { channels.readLine(1); }), 71);
+    EXPECT_EQ(test::errorNumberOf([&] { channels.atEnd(1); }), 71);
     files.readError = 0;
     EXPECT_EQ(channels.readLine(1), "a");
     EXPECT_EQ(channels.readLine(1), "b");
@@ -233,11 +225,12 @@ TEST_F(TextChannelTest, FailedCloseReleasesTheChannel) {
         channel.open("control.bat", 1, OpenMode::Output);
         channel.writeLine(1, "new");
         fs.*c.fault = c.error;
-        EXPECT_EQ(errorOf([&] { channel.close(1); }), c.error);
+        EXPECT_EQ(test::errorNumberOf([&] { channel.close(1); }), c.error);
         EXPECT_EQ(fs.openFiles, 0);
-        EXPECT_EQ(errorOf([&] { channel.close(1); }), 0);
+        EXPECT_EQ(test::errorNumberOf([&] { channel.close(1); }), 0);
         fs.*c.fault = 0;
-        EXPECT_EQ(errorOf([&] { channel.open("control.bat", 1, OpenMode::Output); }), 0);
+        EXPECT_EQ(test::errorNumberOf([&] { channel.open("control.bat", 1, OpenMode::Output); }),
+                  0);
     }
 }
 
@@ -280,18 +273,19 @@ TEST_F(TextChannelTest, ChannelNumbersAndModes) {
         fs.files["C:\\IN.TXT"] = "a\r\n";
         channel.open("in.txt", 1, OpenMode::Input);
         channel.open("out.txt", 2, OpenMode::Output);
-        EXPECT_EQ(errorOf([&] { c.action(channel); }), c.error);
+        EXPECT_EQ(test::errorNumberOf([&] { c.action(channel); }), c.error);
         EXPECT_EQ(channel.readLine(1), "a") << "the open channels are untouched";
     }
 }
 
 TEST_F(TextChannelTest, OpenFailuresCarryTheSystemNumber) {
     files.notReady.insert('B');
-    EXPECT_EQ(errorOf([&] { channels.open("b:control.bat", 1, OpenMode::Output); }), 71);
+    EXPECT_EQ(test::errorNumberOf([&] { channels.open("b:control.bat", 1, OpenMode::Output); }),
+              71);
     files.openError = 75;
-    EXPECT_EQ(errorOf([&] { channels.open("control.bat", 1, OpenMode::Output); }), 75);
+    EXPECT_EQ(test::errorNumberOf([&] { channels.open("control.bat", 1, OpenMode::Output); }), 75);
     files.openError = 0;
-    EXPECT_EQ(errorOf([&] { channels.open("control.bat", 1, OpenMode::Output); }), 0)
+    EXPECT_EQ(test::errorNumberOf([&] { channels.open("control.bat", 1, OpenMode::Output); }), 0)
         << "a failed open leaves the channel closed";
 }
 
@@ -333,15 +327,15 @@ TEST_F(TextChannelTest, CloseAllWritesOutEveryChannel) {
     channels.open("one.txt", 1, OpenMode::Output);
     channels.open("two.txt", 2, OpenMode::Output);
     files.closeError = 57;
-    EXPECT_EQ(errorOf([&] { channels.closeAll(); }), 57);
+    EXPECT_EQ(test::errorNumberOf([&] { channels.closeAll(); }), 57);
     EXPECT_EQ(files.openFiles, 0) << "every channel released despite the failure";
-    EXPECT_EQ(errorOf([&] { channels.closeAll(); }), 0);
+    EXPECT_EQ(test::errorNumberOf([&] { channels.closeAll(); }), 0);
 }
 
 TEST(StringSpace, TakeAndGiveBack) {
     StringSpace space(10);
     space.take(10);
-    EXPECT_EQ(errorOf([&] { space.take(1); }), 14);
+    EXPECT_EQ(test::errorNumberOf([&] { space.take(1); }), 14);
     space.giveBack(4);
     EXPECT_EQ(space.free(), 4u);
 }

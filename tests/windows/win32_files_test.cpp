@@ -14,6 +14,7 @@
 
 #include "console/dos_name.h"
 #include "console/run_error.h"
+#include "fakes/error_number.h"
 #include "platform/windows/translation/win32_names.h"
 #include "platform/windows/win32_api.h"
 
@@ -21,17 +22,6 @@ namespace dudi {
 namespace {
 
 namespace fs = std::filesystem;
-
-int failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const FileFailure& failure) {
-        return failure.errorNumber;
-    } catch (const RunError& failure) {
-        return failure.number();
-    }
-    return 0;
-}
 
 std::string readWhole(DosFile& file) {
     std::string content;
@@ -149,12 +139,12 @@ TEST_F(WindowsFilesTest, FailuresAsErrorNumbers) {
     put(work_ / "locked.bat", "old\r\n");
     SetFileAttributesW((work_ / "locked.bat").c_str(), FILE_ATTRIBUTE_READONLY);
 
-    EXPECT_EQ(failureOf([&] { openInput("missing.dat"); }), 53);
-    EXPECT_EQ(failureOf([&] { openInput("nodir\\x.dat"); }), 76);
-    EXPECT_EQ(failureOf([&] { openOutput("nodir\\x.bat"); }), 76);
-    EXPECT_EQ(failureOf([&] { openInput("sub"); }), 75) << "a directory is no file";
-    EXPECT_EQ(failureOf([&] { openOutput("sub"); }), 75);
-    EXPECT_EQ(failureOf([&] { openOutput("locked.bat"); }), 75) << "read-only";
+    EXPECT_EQ(test::errorNumberOf([&] { openInput("missing.dat"); }), 53);
+    EXPECT_EQ(test::errorNumberOf([&] { openInput("nodir\\x.dat"); }), 76);
+    EXPECT_EQ(test::errorNumberOf([&] { openOutput("nodir\\x.bat"); }), 76);
+    EXPECT_EQ(test::errorNumberOf([&] { openInput("sub"); }), 75) << "a directory is no file";
+    EXPECT_EQ(test::errorNumberOf([&] { openOutput("sub"); }), 75);
+    EXPECT_EQ(test::errorNumberOf([&] { openOutput("locked.bat"); }), 75) << "read-only";
     EXPECT_EQ(contentOf(work_ / "locked.bat"), "old\r\n");
     auto input = openInput("locked.bat");
     EXPECT_EQ(readWhole(*input), "old\r\n") << "a read-only file reads";
@@ -166,9 +156,10 @@ TEST_F(WindowsFilesTest, ADriveThatDoesNotExistIs68) {
         GTEST_SKIP() << "every drive letter is in use";
     }
     const std::string name = std::string(1, drive) + ":control.bat";
-    EXPECT_EQ(failureOf([&] { files.currentDirectory(drive); }), 68);
-    EXPECT_EQ(failureOf([&] { openOutput(name); }), 68);
-    EXPECT_EQ(failureOf([&] { openInput(std::string(1, drive) + ":\\selbox1.dat"); }), 68);
+    EXPECT_EQ(test::errorNumberOf([&] { files.currentDirectory(drive); }), 68);
+    EXPECT_EQ(test::errorNumberOf([&] { openOutput(name); }), 68);
+    EXPECT_EQ(test::errorNumberOf([&] { openInput(std::string(1, drive) + ":\\selbox1.dat"); }),
+              68);
 }
 
 }  // namespace
