@@ -18,6 +18,15 @@ setup() {
     echo "$d"
 }
 
+# start_at_prompt DIR: SELBOX1 on the small menu, drive B in DIR/b, run up to
+# its prompt; sets pid.
+start_at_prompt() {
+    menu >"$1/selbox1.dat"
+    tmux_start_pid "$1" selbox1 "DUDI_DRIVE_B=$1/b"
+    pid=$(program_pid "$1")
+    wait_for_screen "Type X to EXIT"
+}
+
 # ended DIR NAME EXIT CONTROL: the run ended with shell status EXIT, the
 # terminal as it was, control.bat holding CONTROL (printf bytes), drive B empty.
 ended() {
@@ -109,10 +118,7 @@ expect_eq "SIGHUP, SIGHUP, SIGTERM: the hand-off file closed empty" "$(bytes_of 
 # At the prompt.
 for signal in TERM HUP INT; do
     d=$(setup)
-    menu >"$d/selbox1.dat"
-    tmux_start_pid "$d" selbox1 "DUDI_DRIVE_B=$d/b"
-    pid=$(program_pid "$d")
-    wait_for_screen "Type X to EXIT"
+    start_at_prompt "$d"
     tmux_keys 1
     sleep 0.2
     kill -s "$signal" "$pid"
@@ -134,10 +140,7 @@ done
 
 # The terminal really hangs up at the prompt: the kernel's SIGHUP.
 d=$(setup)
-menu >"$d/selbox1.dat"
-tmux_start_pid "$d" selbox1 "DUDI_DRIVE_B=$d/b"
-pid=$(program_pid "$d")
-wait_for_screen "Type X to EXIT"
+start_at_prompt "$d"
 tmux -L "$TMUX_SOCKET" kill-server
 wait_for_state "$pid" gone
 expect_eq "hang-up at the prompt: control.bat" "$(bytes_of "$d/control.bat")" "$(bytes '')"
@@ -190,10 +193,7 @@ done
 
 # SIGINT at the key prompt of the break end, after a Ctrl+C.
 d=$(setup)
-menu >"$d/selbox1.dat"
-tmux_start_pid "$d" selbox1 "DUDI_DRIVE_B=$d/b"
-pid=$(program_pid "$d")
-wait_for_screen "Type X to EXIT"
+start_at_prompt "$d"
 tmux_keys C-c
 wait_for_screen "Hit any key to return to system"
 sleep 0.2
@@ -257,10 +257,7 @@ ended "$d" "after a stop and a continue" 0 'echo 2\r\n'
 
 # SIGWINCH: a resize redraws the whole screen.
 d=$(setup)
-menu >"$d/selbox1.dat"
-tmux_start_pid "$d" selbox1 "DUDI_DRIVE_B=$d/b"
-pid=$(program_pid "$d")
-wait_for_screen "Type X to EXIT"
+start_at_prompt "$d"
 printf '\033[2J\033[HSCRIBBLE' >"$(tmux_tty)"
 wait_for_screen SCRIBBLE
 tmux -L "$TMUX_SOCKET" resize-window -t e2e -x 100 -y 30
