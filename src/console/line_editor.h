@@ -28,7 +28,6 @@ public:
     bool insertMode() const { return insert_; }
 
 private:
-    Outcome handleCharacter(std::uint8_t code);
     // The character key: over the character under the cursor, or in front of
     // it in insert mode. Refused when the text would grow past kMaxLength.
     Outcome type(std::uint8_t code);
