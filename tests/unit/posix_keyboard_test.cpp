@@ -81,13 +81,23 @@ TEST_F(PosixKeyboardTest, RawModeWhileItLivesAndTheSameSettingsAfter) {
         PosixTerminal terminal(pty.slave());
         ASSERT_TRUE(terminal.isTerminal());
         EXPECT_EQ(terminal.eraseCharacter(), before.c_cc[VERASE]);
-        const termios raw = pty.settings();
-        EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+        termios raw = pty.settings();
+        EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | IEXTEN), 0u);
         EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
-        EXPECT_EQ(raw.c_oflag & OPOST, 0u);
         EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        // Standard output is not this terminal: its output processing stays.
+        EXPECT_EQ(raw.c_oflag, before.c_oflag);
+        // Until the run holds its end requests, Ctrl+C ends the process, and
+        // it alone: Ctrl+\ and Ctrl+Z have no meaning of their own.
+        EXPECT_NE(raw.c_lflag & ISIG, 0u);
+        EXPECT_EQ(raw.c_cc[VINTR], before.c_cc[VINTR]);
+        EXPECT_EQ(raw.c_cc[VQUIT], _POSIX_VDISABLE);
+        EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
 
         PosixKeyboard keyboard(terminal, true);
+        keyboard.holdEndRequests();
+        raw = pty.settings();
+        EXPECT_EQ(raw.c_lflag & ISIG, 0u);
         pty.type("\x03\r\x1a\x13");  // Ctrl+C, Enter, Ctrl+Z, Ctrl+S arrive as bytes
         for (std::uint8_t c : {0x03, 0x0D, 0x1A, 0x13}) {
             EXPECT_EQ(keyboard.readKey(), Key::typed(c));
@@ -169,19 +179,47 @@ TEST_F(PosixKeyboardTest, AFatalSignalGivesTheTerminalBackAndKillsWithThatSignal
     EXPECT_TRUE(sameSettings(pty.settings(), before));
 }
 
+TEST_F(PosixKeyboardTest, KeysTypedBeforeRawModeAreReadAsTheyWereTyped) {
+    pty.type("3\r");  // cooked, with ICRNL: the terminal queues "3\n"
+    PosixTerminal terminal(pty.slave());
+    EXPECT_EQ(terminal.typedAhead(), 2u);
+    PosixKeyboard keyboard(terminal, true);
+    EXPECT_EQ(keyboard.readKey(), Key::typed('3'));
+    EXPECT_EQ(keyboard.readKey(), Key::typed(0x0D));  // Enter
+    pty.type("\n");                                   // in raw mode: Ctrl+J
+    EXPECT_EQ(keyboard.readKey(), Key::typed(0x0A));
+}
+
+TEST(UndoInputTranslation, GivesBackTheLineEndsTyped) {
+    std::string bytes = "a\nb\r";
+    undoInputTranslation(bytes.data(), bytes.size(), {true, false});
+    EXPECT_EQ(bytes, "a\rb\r");
+    bytes = "a\nb\r";
+    undoInputTranslation(bytes.data(), bytes.size(), {true, true});  // the two swapped
+    EXPECT_EQ(bytes, "a\rb\n");
+    bytes = "a\nb\r";
+    undoInputTranslation(bytes.data(), bytes.size(), {});
+    EXPECT_EQ(bytes, "a\nb\r");
+}
+
 TEST(PosixKeyboard, InputThatIsNotATerminalGivesEachByteAsTyped) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    const std::string_view bytes("a\x1b[A\r", 5);
-    ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), 5);
+    const std::string_view bytes("a\x1b[A\r\x1e\x1f\0", 8);
+    ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), 8);
     ::close(fds[1]);
     {
         PosixTerminal terminal(fds[0]);
         EXPECT_FALSE(terminal.isTerminal());
         PosixKeyboard keyboard(terminal, true);
-        for (unsigned char c : bytes) {
+        for (unsigned char c : bytes.substr(0, 5)) {
             EXPECT_EQ(keyboard.readKey(), Key::typed(c));
         }
+        // No character key gives 1Eh or 1Fh: typed as they are. A NUL is the
+        // keyboard's Ctrl+2.
+        EXPECT_EQ(keyboard.readKey(), (Key{KeyCode::StreamCharacter, 0x1E}));
+        EXPECT_EQ(keyboard.readKey(), (Key{KeyCode::StreamCharacter, 0x1F}));
+        EXPECT_EQ(keyboard.readKey(), Key::of(KeyCode::CtrlTwo));
         EXPECT_EQ(keyboard.readKey(), std::nullopt);
         EXPECT_EQ(keyboard.readKey(), std::nullopt);
     }
