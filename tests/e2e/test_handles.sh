@@ -116,4 +116,15 @@ for writer in none open; do
     expect_eq "loading broken off ($writer writer): no error hand-off" "$(ls -A "$d/b")" ""
 done
 
+# Once the program reads keys, Ctrl+C is a key like any other: here the one
+# the key prompt of a fatal report before the menu waits for.
+d=$(fresh_dir)
+tmux_start_job "$d" selbox1 "DUDI_DRIVE_B="
+wait_for_screen "Hit any key to return to system"
+tmux_keys C-c
+wait_for_exit "$d"
+expect_eq "Ctrl+C at the key prompt: status" "$(cat "$d/.exit")" 0
+expect_eq "Ctrl+C at the key prompt: terminal restored" \
+    "$(cat "$d/.stty-after")" "$(cat "$d/.stty-before")"
+
 finish

@@ -56,6 +56,7 @@ PosixKeyboard::PosixKeyboard(PosixTerminal& terminal, bool utf8)
       typedAhead_(terminal.typedAhead()) {}
 
 std::optional<Key> PosixKeyboard::readKey() {
+    terminal_.readingKeys();
     return terminal_.isTerminal() ? readTerminalKey() : readByte();
 }
 

@@ -28,6 +28,7 @@ struct HandlerState {
     volatile std::sig_atomic_t interrupt = 0;
     volatile std::sig_atomic_t redraw = 0;
     volatile std::sig_atomic_t holdEnd = 0;    // SIGTERM and SIGHUP are held
+    volatile std::sig_atomic_t keysRead = 0;   // Ctrl+C is a key, no longer the end
     volatile std::sig_atomic_t endSignal = 0;  // the one held, 0 for none
     int wakeWrite = -1;
     volatile std::sig_atomic_t owned = 0;  // a PosixTerminal exists
@@ -110,10 +111,10 @@ void onEndRequest(int signal) {
 }
 
 // A Ctrl+C that the terminal turned into SIGINT (the kernel sends it, not a
-// process) ends the process while the run holds no end requests; any other
-// SIGINT is the break key, held for the next question.
+// process) ends the process until the keys are read; any other SIGINT is the
+// break key, held for the next question.
 void onInterrupt(int signal, siginfo_t* info, void*) {
-    if (state.holdEnd == 0 && info != nullptr && info->si_code == SI_KERNEL) {
+    if (state.keysRead == 0 && info != nullptr && info->si_code == SI_KERNEL) {
         onFatalSignal(signal);
         return;
     }
@@ -235,6 +236,7 @@ PosixTerminal::PosixTerminal(int fd) : fd_(fd) {
     state.interrupt = 0;
     state.redraw = 0;
     state.holdEnd = 0;
+    state.keysRead = 0;
     state.endSignal = 0;
     int wakePipe[2];
     if (::pipe(wakePipe) == 0) {
@@ -261,7 +263,7 @@ PosixTerminal::PosixTerminal(int fd) : fd_(fd) {
             raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         }
         raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-        raw.c_lflag |= ISIG;  // for VINTR alone, until holdEndRequests()
+        raw.c_lflag |= ISIG;  // for VINTR alone, until readingKeys()
         raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
         raw.c_cflag |= CS8;
         raw.c_cc[VMIN] = 1;
@@ -344,6 +346,14 @@ bool PosixTerminal::takeInterrupt() {
 }
 
 void PosixTerminal::holdEndRequests() {
+    readingKeys();
+    state.holdEnd = 1;
+}
+
+void PosixTerminal::readingKeys() {
+    if (state.keysRead != 0) {
+        return;
+    }
     // The raw settings change under the handlers that read them: none runs
     // meanwhile (and a SIGTTOU blocked lets a background run set them too).
     sigset_t all;
@@ -354,7 +364,7 @@ void PosixTerminal::holdEndRequests() {
         state.raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
         ::tcsetattr(state.fd, TCSANOW, &state.raw);
     }
-    state.holdEnd = 1;
+    state.keysRead = 1;
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 

@@ -9,9 +9,10 @@
 //
 // Raw mode: no flow control (Ctrl+S, Ctrl+Q), no CR to LF, no line editing or
 // echo, 8 bits. Ctrl+\ and Ctrl+Z arrive as bytes. Ctrl+C ends the process
-// with SIGINT, as it ends any command, until holdEndRequests(): the menu is
-// not up yet, and a definition file that never ends loading (a FIFO, a
-// terminal) must still be broken off; from then on it is a byte too. The
+// with SIGINT, as it ends any command, until the program reads keys or holds
+// its end requests: nothing asks for a key yet, and a definition file that
+// never ends loading (a FIFO, a terminal) must still be broken off; from then
+// on it is a byte too. The
 // output processing is switched off only when standard output is the same
 // terminal. Raw mode is applied with TCSANOW, so keys typed ahead are kept;
 // how many bytes were already queued is noted, for they were translated under
@@ -80,16 +81,18 @@ public:
     // that prints after it). Raw mode is not applied again afterwards.
     void restore();
 
-    // SIGINT arrived (from kill, or a Ctrl+C once it is a byte no longer
-    // ends the process). Taken once.
+    // SIGINT arrived (from kill, or from a Ctrl+C that no longer ends the
+    // process). Taken once.
     bool takeInterrupt();
     // What the display showed may be lost: a resize, a continue after a stop.
     // Taken once.
     bool takeRedraw();
 
     // From now on SIGTERM and SIGHUP are held for the program, and Ctrl+C is
-    // a byte (see above).
+    // a key (see above).
     void holdEndRequests();
+    // From now on Ctrl+C is a key: the program reads the keyboard.
+    void readingKeys();
     // The held SIGTERM or SIGHUP, 0 for none. It stays until the process ends.
     int endRequest() const;
 
