@@ -25,14 +25,14 @@ enum class Action {
     ToggleInsert,
     Tab,
     InsertOff,  // no effect but for switching insert mode off (Ctrl+Enter)
-    NoEffect,   // F1 to F12, Ctrl+T, NUL from a redirected input
+    NoEffect,   // F1 to F12, Ctrl+T
     BreakOff,
     Refuse,
 };
 
 // What the control codes 00h to 1Fh do.
 constexpr std::array<Action, 32> kControlActions{
-    Action::NoEffect,      // 00 NUL (only from a redirected input; Ctrl+2 has a key code)
+    Action::NoEffect,      // 00 NUL (never typed: Ctrl+2 has a key code)
     Action::Type,          // 01 Ctrl+A
     Action::WordLeft,      // 02 Ctrl+B
     Action::BreakOff,      // 03 Ctrl+C
@@ -71,6 +71,8 @@ Action actionOf(Key key) {
         case KeyCode::Character:
             return key.character < kControlActions.size() ? kControlActions[key.character]
                                                           : Action::Type;
+        case KeyCode::StreamCharacter:
+            return Action::Type;
         case KeyCode::Left:
             return Action::Left;
         case KeyCode::Right:

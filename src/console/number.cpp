@@ -49,7 +49,7 @@ bool isInnerBlank(char c) {
 
 // The characters of a number, from the first one after the blanks at the start.
 class NumberText {
-  public:
+public:
     explicit NumberText(std::string_view text) : text_(text) {}
 
     // From here on, blanks, tabs, line feeds and carriage returns count as absent.
@@ -68,7 +68,7 @@ class NumberText {
     // Takes the character that peek() gave.
     void take() { ++pos_; }
 
-  private:
+private:
     std::string_view text_;
     std::size_t pos_ = 0;
     bool skipBlanks_ = false;
@@ -253,14 +253,15 @@ double decimalValue(const DecimalForm& form) {
     return form.negative ? -value : value;
 }
 
-double readDecimal(NumberText& text) {
+// Where "&" after a number without digits is taken unchecked.
+enum class Reading { Number, ColourCode };
+
+double readDecimal(NumberText& text, Reading reading) {
     const DecimalForm form = scanDecimal(text);
     const double value = decimalValue(form);
     TypeMark mark = typeMark(text.peek());
-    if (mark == TypeMark::Long && !form.hasDigit) {
-        // "&" after a sign, a point or an exponent letter with no digit is taken
-        // unchecked, unlike "%": "E&" and "+&" are 0, "E%" and "+%" raise 13.
-        mark = TypeMark::Floating;
+    if (mark == TypeMark::Long && !form.hasDigit && reading == Reading::ColourCode) {
+        mark = TypeMark::Floating;  // 'E&' and '+&' are colour 0, 'E%' and '+%' raise 13
     }
     checkTypeMark(mark, form.whole && form.hasDigit, value);
     return value;
@@ -326,9 +327,7 @@ double readRadix(NumberText& text) {
     return value;
 }
 
-}  // namespace
-
-double readNumber(std::string_view text) {
+double read(std::string_view text, Reading reading) {
     const std::size_t start = text.find_first_not_of(" \t\n");
     if (start == std::string_view::npos) {
         return 0.0;
@@ -339,7 +338,17 @@ double readNumber(std::string_view text) {
         return readRadix(number);
     }
     number.skipBlanksInside();
-    return readDecimal(number);
+    return readDecimal(number, reading);
+}
+
+}  // namespace
+
+double readNumber(std::string_view text) {
+    return read(text, Reading::Number);
+}
+
+double readColourCode(std::string_view text) {
+    return read(text, Reading::ColourCode);
 }
 
 std::int16_t roundToInt16(double value) {

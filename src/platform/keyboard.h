@@ -35,6 +35,9 @@ enum class KeyCode : std::uint8_t {
     AltCharacter,       // Alt with a letter or a digit; `character` holds it
     Redraw,             // not a key: what the display shows was lost (resize, continue)
     UnmappedCharacter,  // a character the terminal sent that code page 437 has no code for
+    // A byte of a standard input that is not the keyboard, typed as it is where
+    // the keyboard has no character key for it (1Eh, 1Fh); `character` holds it.
+    StreamCharacter,
 };
 
 struct Key {

@@ -15,8 +15,4 @@ class Keyboard;
 int runSelector(const BuildProfile& profile, Display& display, Keyboard& keyboard,
                 DosConsole& dosConsole, DosFiles& files);
 
-// One run of the selector on this platform's display, keyboard, console and
-// files: defined once per platform, in src/platform/<platform>/platform_main.cpp.
-int runOnPlatform(const BuildProfile& profile);
-
 }  // namespace dudi

@@ -84,7 +84,8 @@ void loadDudiTable(RunState& run, TextChannel& channels, StringSpace& strings) {
             run.at(210);
             if (k - p - 3 <= 3) {
                 run.at(220);
-                colour = roundToInt16(readNumber(std::string_view(line).substr(p + 3, k - p - 4)));
+                colour =
+                    roundToInt16(readColourCode(std::string_view(line).substr(p + 3, k - p - 4)));
                 run.at(230);
                 p = k - 2;
             }

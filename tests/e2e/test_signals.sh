@@ -267,4 +267,65 @@ expect_eq "resized: the menu whole" "$(tmux_screen | grep -c 'APPLICATIONS  DUDI
 tmux_keys x Enter
 ended "$d" "after a resize" 0 'CLS\r\n'
 
+# Every other signal whose default action ends the process gives the terminal
+# back before the process dies of it.
+for signal in USR1 USR2 ALRM VTALRM PROF XCPU SYS TRAP ILL PWR STKFLT IO RTMIN+3; do
+    d=$(setup)
+    start_at_prompt "$d"
+    kill -s "$signal" "$pid"
+    wait_for_exit "$d" || continue
+    expect_eq "SIG$signal: exit status" "$(cat "$d/.exit")" "$(status_of "$signal")"
+    expect_eq "SIG$signal: terminal restored" "$(cat "$d/.stty-after")" "$(cat "$d/.stty-before")"
+done
+
+# A terminal nobody reads: the program's output stalls once the terminal's
+# buffer is full (resizes make it redraw again and again). SIGTERM still ends
+# the run at once: the pending output is dropped, control.bat cut to nothing,
+# the settings given back, and the program dies of the signal.
+d=$(setup)
+menu >"$d/selbox1.dat"
+python3 - "$d" "$DUDI_BUILD/selbox1" >"$d/stalled" <<'PY'
+import fcntl, os, pty, signal, struct, sys, termios, time
+directory, program = sys.argv[1], sys.argv[2]
+pid, master = pty.fork()
+if pid == 0:
+    os.chdir(directory)
+    os.environ["DUDI_DRIVE_B"] = directory + "/b"
+    os.execv(program, [program])
+before = termios.tcgetattr(master)
+def queued():
+    return struct.unpack("i", fcntl.ioctl(master, termios.FIONREAD, b"\0\0\0\0"))[0]
+def resize(times):
+    for i in range(times):  # each resize redraws the whole screen
+        fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 25 + i % 2, 80, 0, 0))
+        time.sleep(0.002)
+time.sleep(0.5)  # at the prompt
+resize(1000)  # far more than the terminal holds
+full = queued()
+resize(20)
+time.sleep(0.1)
+print("stalled" if full > 0 and queued() == full else "never stalled")
+start = time.monotonic()
+os.kill(pid, signal.SIGTERM)
+deadline = start + 5
+status = None
+while time.monotonic() < deadline:
+    done, status = os.waitpid(pid, os.WNOHANG)
+    if done:
+        break
+    time.sleep(0.01)
+else:
+    os.kill(pid, signal.SIGKILL)
+    os.waitpid(pid, 0)
+    status = None
+took = time.monotonic() - start
+print("signal", os.WTERMSIG(status) if status is not None and os.WIFSIGNALED(status) else "none")
+print("within a second" if took < 1 else f"took {took:.1f} s")
+print("settings restored" if termios.tcgetattr(master) == before else "settings changed")
+PY
+expect_eq "stalled terminal: SIGTERM honoured" "$(cat "$d/stalled")" \
+    "$(printf 'stalled\nsignal 15\nwithin a second\nsettings restored')"
+expect_eq "stalled terminal: control.bat" "$(bytes_of "$d/control.bat")" "$(bytes '')"
+expect_eq "stalled terminal: no error hand-off file" "$(ls -A "$d/b")" ""
+
 finish

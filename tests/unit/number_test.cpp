@@ -132,14 +132,21 @@ TEST(ReadNumber, TypeMarks) {
         {"2147483648&", 0, 13},
         {"1.5&", 0, 13},
         {"1E1&", 0, 13},
-        {"+&", 0, 0},
-        {".&", 0, 0},
+        // "&" wants a digit as "%" does (the colour codes are read otherwise).
+        {"+&", 0, 13},
+        {"-&", 0, 13},
+        {".&", 0, 13},
+        {"E&", 0, 13},
+        {"E5&", 0, 13},
+        {"- &", 0, 13},
+        {"+&H10", 0, 13},
+        {"&", 0, 0},  // a radix number, no mark
         {"%", 0, 13},
         {"%5", 0, 13},
         {"-%", 0, 13},
         {"&%", 0, 13},
         {"&&", 0, 13},
-        {"\r&H1", 0, 0},  // a CR is no blank at the start: a decimal number with no digit
+        {"\r&H1", 0, 13},  // a CR is no blank at the start: a decimal number with no digit
     };
     for (const auto& c : cases) {
         expectOutcome(c);
@@ -256,7 +263,7 @@ struct Colour {
 
 Colour colourOf(std::string_view code) {
     try {
-        return {roundToInt16(readNumber(code)), 0};
+        return {roundToInt16(readColourCode(code)), 0};
     } catch (const RunError& e) {
         return {0, e.number()};
     }

@@ -1,5 +1,7 @@
 // The keyboard on a real pseudo-terminal: raw mode, the wait for the rest of
-// a key, signals, and the input that is not a terminal.
+// a key, signals, and the input that is not a terminal. The write loop of the
+// standard output against outputs that misbehave: a pseudo-terminal nobody
+// reads, and a pipe whose reader has gone.
 #include "platform/posix/posix_keyboard.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +13,15 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "platform/posix/descriptor_output.h"
+#include "platform/posix/standard_handles.h"
 
 namespace dudi {
 namespace {
@@ -81,13 +88,23 @@ TEST_F(PosixKeyboardTest, RawModeWhileItLivesAndTheSameSettingsAfter) {
         PosixTerminal terminal(pty.slave());
         ASSERT_TRUE(terminal.isTerminal());
         EXPECT_EQ(terminal.eraseCharacter(), before.c_cc[VERASE]);
-        const termios raw = pty.settings();
-        EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+        termios raw = pty.settings();
+        EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | IEXTEN), 0u);
         EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
-        EXPECT_EQ(raw.c_oflag & OPOST, 0u);
         EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        // Standard output is not this terminal: its output processing stays.
+        EXPECT_EQ(raw.c_oflag, before.c_oflag);
+        // Until the run holds its end requests, Ctrl+C ends the process, and
+        // it alone: Ctrl+\ and Ctrl+Z have no meaning of their own.
+        EXPECT_NE(raw.c_lflag & ISIG, 0u);
+        EXPECT_EQ(raw.c_cc[VINTR], before.c_cc[VINTR]);
+        EXPECT_EQ(raw.c_cc[VQUIT], _POSIX_VDISABLE);
+        EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
 
         PosixKeyboard keyboard(terminal, true);
+        keyboard.holdEndRequests();
+        raw = pty.settings();
+        EXPECT_EQ(raw.c_lflag & ISIG, 0u);
         pty.type("\x03\r\x1a\x13");  // Ctrl+C, Enter, Ctrl+Z, Ctrl+S arrive as bytes
         for (std::uint8_t c : {0x03, 0x0D, 0x1A, 0x13}) {
             EXPECT_EQ(keyboard.readKey(), Key::typed(c));
@@ -169,19 +186,47 @@ TEST_F(PosixKeyboardTest, AFatalSignalGivesTheTerminalBackAndKillsWithThatSignal
     EXPECT_TRUE(sameSettings(pty.settings(), before));
 }
 
+TEST_F(PosixKeyboardTest, KeysTypedBeforeRawModeAreReadAsTheyWereTyped) {
+    pty.type("3\r");  // cooked, with ICRNL: the terminal queues "3\n"
+    PosixTerminal terminal(pty.slave());
+    EXPECT_EQ(terminal.typedAhead(), 2u);
+    PosixKeyboard keyboard(terminal, true);
+    EXPECT_EQ(keyboard.readKey(), Key::typed('3'));
+    EXPECT_EQ(keyboard.readKey(), Key::typed(0x0D));  // Enter
+    pty.type("\n");                                   // in raw mode: Ctrl+J
+    EXPECT_EQ(keyboard.readKey(), Key::typed(0x0A));
+}
+
+TEST(UndoInputTranslation, GivesBackTheLineEndsTyped) {
+    std::string bytes = "a\nb\r";
+    undoInputTranslation(bytes.data(), bytes.size(), {true, false});
+    EXPECT_EQ(bytes, "a\rb\r");
+    bytes = "a\nb\r";
+    undoInputTranslation(bytes.data(), bytes.size(), {true, true});  // the two swapped
+    EXPECT_EQ(bytes, "a\rb\n");
+    bytes = "a\nb\r";
+    undoInputTranslation(bytes.data(), bytes.size(), {});
+    EXPECT_EQ(bytes, "a\nb\r");
+}
+
 TEST(PosixKeyboard, InputThatIsNotATerminalGivesEachByteAsTyped) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    const std::string_view bytes("a\x1b[A\r", 5);
-    ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), 5);
+    const std::string_view bytes("a\x1b[A\r\x1e\x1f\0", 8);
+    ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), 8);
     ::close(fds[1]);
     {
         PosixTerminal terminal(fds[0]);
         EXPECT_FALSE(terminal.isTerminal());
         PosixKeyboard keyboard(terminal, true);
-        for (unsigned char c : bytes) {
+        for (unsigned char c : bytes.substr(0, 5)) {
             EXPECT_EQ(keyboard.readKey(), Key::typed(c));
         }
+        // No character key gives 1Eh or 1Fh: typed as they are. A NUL is the
+        // keyboard's Ctrl+2.
+        EXPECT_EQ(keyboard.readKey(), (Key{KeyCode::StreamCharacter, 0x1E}));
+        EXPECT_EQ(keyboard.readKey(), (Key{KeyCode::StreamCharacter, 0x1F}));
+        EXPECT_EQ(keyboard.readKey(), Key::of(KeyCode::CtrlTwo));
         EXPECT_EQ(keyboard.readKey(), std::nullopt);
         EXPECT_EQ(keyboard.readKey(), std::nullopt);
     }
@@ -204,6 +249,83 @@ TEST(LocaleIsUtf8, TakesTheCodesetOrTheLocaleName) {
         SCOPED_TRACE(std::string(c.codeset) + " / " + c.name);
         EXPECT_EQ(localeIsUtf8(c.codeset, c.name), c.utf8);
     }
+}
+
+// In a child: `body` runs, then the child writes 'r' to the status pipe and
+// ends. Returns what the parent saw: the status byte ('-' for none), the way
+// the child ended, and how long it took.
+struct ChildRun {
+    char reported = '-';
+    int status = 0;
+    std::chrono::steady_clock::duration took{};
+};
+
+template <typename Body>
+ChildRun inChild(Body body) {
+    int status[2];
+    EXPECT_EQ(::pipe(status), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(status[0]);
+        body();
+        [[maybe_unused]] const ssize_t n = ::write(status[1], "r", 1);
+        ::_exit(0);
+    }
+    ::close(status[1]);
+    ChildRun run;
+    pollfd p{status[0], POLLIN, 0};
+    if (::poll(&p, 1, 10000) == 1 && ::read(status[0], &run.reported, 1) != 1) {
+        run.reported = '-';
+    }
+    ::kill(child, SIGKILL);  // in case it hangs, as it must not
+    ::waitpid(child, &run.status, 0);
+    run.took = std::chrono::steady_clock::now() - start;
+    ::close(status[0]);
+    return run;
+}
+
+TEST(DescriptorOutput, AnEndRequestEndsTheWaitForATerminalNobodyReads) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const ChildRun run = inChild([slave] {
+        int input[2];
+        if (::pipe(input) != 0) {
+            std::_Exit(2);
+        }
+        PosixTerminal terminal(input[0]);
+        terminal.holdEndRequests();
+        DescriptorOutput output(slave, &terminal);
+        std::thread([] {
+            std::this_thread::sleep_for(200ms);
+            ::kill(::getpid(), SIGTERM);
+        }).detach();
+        output.write(std::string(1 << 20, 'x'));  // far more than the terminal holds
+        output.write("and this is dropped at once");
+        // Before the terminal's destructor, which would die of the held signal.
+        std::_Exit(terminal.endRequest() == SIGTERM ? 0 : 1);
+    });
+    EXPECT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    EXPECT_LT(run.took, 2s);
+    ::close(slave);
+    ::close(master);
+}
+
+TEST(DescriptorOutput, APipeWithoutItsReaderSwallowsTheBytes) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    const ChildRun run = inChild([fd = fds[1]] {
+        ignoreBrokenPipes();
+        DescriptorOutput output(fd, nullptr);
+        output.write("lost");
+        output.write(std::string(100000, 'y'));
+    });
+    EXPECT_EQ(run.reported, 'r');
+    EXPECT_TRUE(WIFEXITED(run.status));
+    ::close(fds[1]);
 }
 
 }  // namespace

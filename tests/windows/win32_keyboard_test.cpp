@@ -45,12 +45,18 @@ std::vector<std::optional<Key>> readKeys(Keyboard& keyboard, int count) {
 
 TEST(WindowsKeyboard, BytesOfAnInputThatIsNotTheConsoleAreKeys) {
     ConsoleBreak consoleBreak;
-    FilledPipe pipe("3\x03\r\xC9");
+    FilledPipe pipe(std::string_view("3\x03\r\xC9\x1e\0", 6));
     WindowsKeyboard keyboard(pipe.handle(), false);
-    const std::vector<std::optional<Key>> expected{Key::typed('3'),  Key::typed(0x03),
-                                                   Key::typed('\r'), Key::typed(0xC9),
-                                                   std::nullopt,     std::nullopt};
-    EXPECT_EQ(readKeys(keyboard, 6), expected) << "each byte as it is; then the end, and again";
+    const std::vector<std::optional<Key>> expected{Key::typed('3'),
+                                                   Key::typed(0x03),
+                                                   Key::typed('\r'),
+                                                   Key::typed(0xC9),
+                                                   Key{KeyCode::StreamCharacter, 0x1E},
+                                                   Key::of(KeyCode::CtrlTwo),
+                                                   std::nullopt,
+                                                   std::nullopt};
+    EXPECT_EQ(readKeys(keyboard, 8), expected)
+        << "each byte as it is (1Eh typed, NUL the refused Ctrl+2); then the end, and again";
 }
 
 TEST(WindowsKeyboard, ABreakFromTheControlHandlerComesFirst) {

@@ -3,18 +3,22 @@
 #pragma once
 
 #include "platform/dos_console.h"
+#include "platform/posix/terminal_display.h"
 
 namespace dudi {
 
 class PosixDosConsole : public DosConsole {
 public:
-    PosixDosConsole();
+    // `standardOutput` writes to the standard output and outlives the console.
+    explicit PosixDosConsole(DisplayOutput& standardOutput);
 
     bool standardInputIsConsole() const override { return inputIsConsole_; }
     bool standardOutputIsConsole() const override { return outputIsConsole_; }
-    void writeStandardOutput(std::string_view bytes) override;
+    // The direct console output cannot fail: an output that is gone loses the text.
+    void writeStandardOutput(std::string_view bytes) override { output_.write(bytes); }
 
 private:
+    DisplayOutput& output_;
     bool inputIsConsole_;
     bool outputIsConsole_;
 };

@@ -51,9 +51,12 @@ bool localeIsUtf8() {
 }
 
 PosixKeyboard::PosixKeyboard(PosixTerminal& terminal, bool utf8)
-    : terminal_(terminal), decoder_(terminal.eraseCharacter(), utf8) {}
+    : terminal_(terminal),
+      decoder_(terminal.eraseCharacter(), utf8),
+      typedAhead_(terminal.typedAhead()) {}
 
 std::optional<Key> PosixKeyboard::readKey() {
+    terminal_.readingKeys();
     return terminal_.isTerminal() ? readTerminalKey() : readByte();
 }
 
@@ -63,10 +66,10 @@ std::optional<Key> PosixKeyboard::readTerminalKey() {
         if (endRequested()) {
             return std::nullopt;
         }
-        if (PosixTerminal::takeInterrupt()) {
+        if (terminal_.takeInterrupt()) {
             return Key::of(KeyCode::CtrlBreak);
         }
-        if (PosixTerminal::takeRedraw()) {
+        if (terminal_.takeRedraw()) {
             return Key::of(KeyCode::Redraw);
         }
         if (std::optional<Key> key = decoder_.next()) {
@@ -106,21 +109,22 @@ std::optional<Key> PosixKeyboard::readByte() {
         if (endRequested()) {
             return std::nullopt;
         }
-        if (PosixTerminal::takeInterrupt()) {
+        if (terminal_.takeInterrupt()) {
             return Key::of(KeyCode::CtrlBreak);
         }
-        if (PosixTerminal::takeRedraw()) {
+        if (terminal_.takeRedraw()) {
             return Key::of(KeyCode::Redraw);
         }
-        if (taken_ < bytes_.size()) {
-            return Key::typed(static_cast<std::uint8_t>(bytes_[taken_++]));
+        if (std::optional<Key> key = stream_.next()) {
+            return key;
         }
         if (ended_) {
             return std::nullopt;
         }
-        bytes_.clear();
-        taken_ = 0;
-        fill(bytes_, -1);
+        std::string read;
+        if (fill(read, -1)) {
+            stream_.feed(read);
+        }
     }
 }
 
@@ -137,7 +141,11 @@ bool PosixKeyboard::fill(std::string& into, int timeoutMilliseconds) {
     std::array<char, kReadSize> buffer{};
     const ssize_t n = ready < 0 ? -1 : ::read(terminal_.fd(), buffer.data(), buffer.size());
     if (n > 0) {
-        into.append(buffer.data(), static_cast<std::size_t>(n));
+        const auto count = static_cast<std::size_t>(n);
+        const std::size_t typedAhead = std::min(count, typedAhead_);
+        undoInputTranslation(buffer.data(), typedAhead, terminal_.typedAheadTranslation());
+        typedAhead_ -= typedAhead;
+        into.append(buffer.data(), count);
         return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -150,6 +158,7 @@ bool PosixKeyboard::fill(std::string& into, int timeoutMilliseconds) {
 void PosixKeyboard::discardTypeAhead() {
     if (terminal_.isTerminal()) {
         terminal_.discardInput();
+        typedAhead_ = 0;
         decoder_.clear();
         waitingSince_.reset();
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/byte_stream_keys.h"
 #include "platform/keyboard.h"
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/posix_terminal.h"
@@ -33,7 +34,7 @@ public:
     // hangs up counts as a SIGHUP.
     std::optional<Key> readKey() override;
     void discardTypeAhead() override;
-    bool endRequested() const override { return PosixTerminal::endRequest() != 0; }
+    bool endRequested() const override { return terminal_.endRequest() != 0; }
     void holdEndRequests() override { terminal_.holdEndRequests(); }
 
 private:
@@ -41,14 +42,15 @@ private:
     std::optional<Key> readByte();
     // One poll (of the input and the terminal's wake-up pipe) and read of up
     // to 256 bytes; false when `timeout` ran out or a signal came. Sets ended_
-    // at the end of the input.
+    // at the end of the input. The bytes typed ahead of raw mode come back as
+    // they were typed.
     bool fill(std::string& into, int timeoutMilliseconds);
 
     PosixTerminal& terminal_;
     KeyDecoder decoder_;
     std::optional<std::chrono::steady_clock::time_point> waitingSince_;
-    std::string bytes_;  // read from an input that is not a terminal, not yet taken
-    std::size_t taken_ = 0;
+    ByteStreamKeys stream_;   // an input that is not a terminal
+    std::size_t typedAhead_;  // bytes queued before raw mode, not yet read
     bool ended_ = false;
 };
 

@@ -30,38 +30,6 @@ constexpr std::string_view kClear = "\x1b[H\x1b[2J";
 constexpr std::string_view kResetAttributes = "\x1b[0m";
 constexpr std::string_view kDefaultShape = "\x1b[0 q";
 
-class DescriptorOutput : public DisplayOutput {
-public:
-    explicit DescriptorOutput(int fd) : fd_(fd) {}
-
-    void write(std::string_view bytes) override {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-            if (n > 0) {
-                bytes.remove_prefix(static_cast<std::size_t>(n));
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                pollfd p{fd_, POLLOUT, 0};
-                ::poll(&p, 1, -1);
-            } else {
-                return;
-            }
-        }
-    }
-
-    std::optional<DisplayGeometry> size() override {
-        winsize ws{};
-        if (::ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) {
-            return std::nullopt;
-        }
-        return DisplayGeometry{ws.ws_row, ws.ws_col};
-    }
-
-private:
-    int fd_;
-};
-
 bool isBlank(std::uint8_t code) {
     return code == 0 || code == ' ';
 }
@@ -145,10 +113,6 @@ std::string cursorPosition(int row, int column) {
 }
 
 }  // namespace
-
-std::unique_ptr<DisplayOutput> descriptorOutput(int fd) {
-    return std::make_unique<DescriptorOutput>(fd);
-}
 
 TerminalDisplay::TerminalDisplay(int fd) : TerminalDisplay(descriptorOutput(fd)) {}
 

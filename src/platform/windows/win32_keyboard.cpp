@@ -106,21 +106,20 @@ std::optional<Key> WindowsKeyboard::readByte() {
         if (ConsoleBreak::take()) {
             return Key::of(KeyCode::CtrlBreak);
         }
-        if (taken_ < bytes_.size()) {
-            return Key::typed(static_cast<std::uint8_t>(bytes_[taken_++]));
+        if (std::optional<Key> key = stream_.next()) {
+            return key;
         }
         if (ended_) {
             return std::nullopt;
         }
-        bytes_.assign(kReadSize, '\0');
-        taken_ = 0;
+        std::array<char, kReadSize> bytes{};
         DWORD read = 0;
         // A pipe whose writer has gone reports ERROR_BROKEN_PIPE: its end, as 0 bytes are.
-        if (ReadFile(input_, bytes_.data(), kReadSize, &read, nullptr) == 0 || read == 0) {
+        if (ReadFile(input_, bytes.data(), kReadSize, &read, nullptr) == 0 || read == 0) {
             ended_ = true;
             read = 0;
         }
-        bytes_.resize(read);
+        stream_.feed(std::string_view(bytes.data(), read));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/byte_stream_keys.h"
 #include "platform/keyboard.h"
 
 namespace dudi {
@@ -46,9 +47,8 @@ private:
     bool isConsole_;
     unsigned long savedMode_ = 0;
     bool modeSet_ = false;
-    std::deque<Key> keys_;  // read from the console, not yet taken
-    std::string bytes_;     // read from an input that is not the console, not yet taken
-    std::size_t taken_ = 0;
+    std::deque<Key> keys_;   // read from the console, not yet taken
+    ByteStreamKeys stream_;  // an input that is not the console
     bool ended_ = false;
 };
 

@@ -143,6 +143,8 @@ TEST(KeyTranslation, PlainKeysAndCharacters) {
         {"Shift+Tab", down(vkey::kTab, 0x09, kShift), Key::of(KeyCode::ShiftTab)},
         {"Backspace", down(vkey::kBack, 0x08), Key::typed(0x08)},
         {"Esc", down(vkey::kEscape, 0x1B), Key::typed(0x1B)},
+        {"Esc without its character (as some consoles give it)", down(vkey::kEscape, 0),
+         Key::typed(0x1B)},
         {"keypad 7 with NumLock", down(vkey::kNumpad0 + 7, u'7', kNumLock), Key::typed('7')},
         {"e acute", down(0, u'\u00E9'), Key::typed(0x82)},
         {"box drawing", down(0, u'\u2554'), Key::typed(0xC9)},

@@ -143,6 +143,9 @@ std::optional<Key> translateKeyEvent(const ConsoleKeyEvent& event) {
     if (ctrl && vk == vkey::kSnapshot) {
         return Key::of(KeyCode::CtrlPrintScreen);
     }
+    if (vk == vkey::kEscape && event.character == 0) {
+        return Key::typed(0x1B);  // some consoles give the Esc key without its character
+    }
     return characterKey(event.character);
 }
 

@@ -1,8 +1,7 @@
-// The programs on Windows: the console display, or the text stream when
-// standard output is not the console; the console keyboard with its control
-// handler; the system's drives and files. A run ended by closing the console
-// (a log-off, a shutdown) ends the process once it has made its end, with the
-// exit code the system's handler gives.
+// The programs on Windows, built once per profile (DUDI_PROFILE): the console display, or the text
+// stream when standard output is not the console; the console keyboard with its control handler;
+// the system's drives and files. A run ended by closing the console (a log-off, a shutdown) ends
+// the process once it has made its end, with the exit code the system's handler gives.
 #include <memory>
 
 #include "platform/stream_display.h"
@@ -13,6 +12,7 @@
 #include "platform/windows/win32_dos_console.h"
 #include "platform/windows/win32_files.h"
 #include "platform/windows/win32_keyboard.h"
+#include "selector/build_profile.h"
 #include "selector/driver.h"
 
 namespace dudi {
@@ -37,13 +37,14 @@ int runInConsole(const BuildProfile& profile) {
 
 }  // namespace
 
-int runOnPlatform(const BuildProfile& profile) {
+}  // namespace dudi
+
+int main() {
+    using namespace dudi;
     ConsoleBreak consoleBreak;
-    const int status = runInConsole(profile);
+    const int status = runInConsole(DUDI_PROFILE);
     if (ConsoleBreak::finishRun()) {
         ExitProcess(win32::kStatusControlCExit);  // as the system's handler would, at once
     }
     return status;
 }
-
-}  // namespace dudi

@@ -1,0 +1,40 @@
+// The programs on POSIX, built once per profile (DUDI_PROFILE): the terminal
+// presenter, or the stream display when standard output is not a terminal;
+// the terminal keyboard in raw mode with its signal handlers; the drive table
+// over the host's files.
+#include <clocale>
+#include <memory>
+
+#include "platform/posix/descriptor_output.h"
+#include "platform/posix/posix_dos_console.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/posix_keyboard.h"
+#include "platform/posix/posix_terminal.h"
+#include "platform/posix/standard_handles.h"
+#include "platform/posix/terminal_display.h"
+#include "platform/stream_display.h"
+#include "selector/build_profile.h"
+#include "selector/driver.h"
+
+#include <unistd.h>
+
+int main() {
+    using namespace dudi;
+    openClosedStandardHandles();
+    ignoreBrokenPipes();
+    std::setlocale(LC_CTYPE, "");
+    PosixTerminal terminal;
+    DescriptorOutput consoleOutput(STDOUT_FILENO, &terminal);
+    PosixDosConsole dosConsole(consoleOutput);
+    std::unique_ptr<Display> display;
+    if (dosConsole.standardOutputIsConsole()) {
+        display = std::make_unique<TerminalDisplay>(
+            std::make_unique<DescriptorOutput>(STDOUT_FILENO, &terminal));
+    } else {
+        display = std::make_unique<StreamDisplay>(
+            [&consoleOutput](std::string_view bytes) { consoleOutput.write(bytes); }, "\n");
+    }
+    PosixKeyboard keyboard(terminal);
+    PosixFiles files(processEnvironment);
+    return runSelector(DUDI_PROFILE, *display, keyboard, dosConsole, files);
+}
