@@ -275,10 +275,11 @@ ChildRun inChild(Body body) {
     ::close(status[1]);
     ChildRun run;
     pollfd p{status[0], POLLIN, 0};
-    if (::poll(&p, 1, 10000) == 1 && ::read(status[0], &run.reported, 1) != 1) {
-        run.reported = '-';
+    if (::poll(&p, 1, 10000) != 1) {
+        ::kill(child, SIGKILL);  // it hangs, as it must not
+    } else if (::read(status[0], &run.reported, 1) != 1) {
+        run.reported = '-';  // it died before it could report
     }
-    ::kill(child, SIGKILL);  // in case it hangs, as it must not
     ::waitpid(child, &run.status, 0);
     run.took = std::chrono::steady_clock::now() - start;
     ::close(status[0]);
