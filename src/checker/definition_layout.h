@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "checker/text_encoding.h"
+
 namespace dudi {
 
 struct DefinitionLine {
@@ -34,6 +36,7 @@ struct DefinitionLayout {
     std::optional<int> endMarkLine;  // the line of the first 1Ah byte
     std::size_t bytesAfterEndMark = 0;
     bool textAfterEndMark = false;  // any byte after it but 1Ah, CR and LF
+    FileEncoding encoding;          // a byte order mark, UTF-16 or UTF-32
 };
 
 DefinitionLayout scanDefinition(std::string_view bytes);
