@@ -241,7 +241,7 @@ private:
                     ": it is no command line, and " + quoted(before) + " before it is ignored");
         }
 
-        const std::string code = "#" + parsed.codeText + "#";
+        const std::string code = "#" + std::string(parsed.codeText) + "#";
         const std::optional<int> colour = colourOf(parsed);
         if (parsed.code == HeaderLine::Code::TooLong || parsed.code == HeaderLine::Code::Unclosed) {
             const std::string why = parsed.code == HeaderLine::Code::TooLong
@@ -289,7 +289,7 @@ private:
                     ": the screen acts on it instead of showing a glyph, and the entry is "
                     "drawn out of place");
         }
-        const std::string shown = parsed.title.substr(0, kMaxTitleLength);
+        const std::string shown(parsed.title.substr(0, kMaxTitleLength));
         if (number <= kMaxSelections && holdsUtf8(shown)) {
             add(Severity::Warning, FindingKind::Utf8Title, line,
                 "the title of " + selection + " is UTF-8 text, \"" + printableText(shown) +

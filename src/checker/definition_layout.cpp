@@ -95,29 +95,4 @@ DefinitionLayout scanDefinition(std::string_view bytes) {
     return layout;
 }
 
-std::optional<HeaderLine> parseHeaderLine(std::string_view line) {
-    const std::size_t marker = line.find("***");
-    if (marker == std::string_view::npos) {
-        return std::nullopt;
-    }
-    HeaderLine::Code code = HeaderLine::Code::None;
-    std::string_view codeText;
-    std::size_t titleStart = marker + 3;
-    if (titleStart < line.size() && line[titleStart] == '#') {
-        const std::size_t closing = line.find('#', titleStart + 1);
-        if (closing == std::string_view::npos) {
-            code = HeaderLine::Code::Unclosed;
-        } else if (closing - titleStart - 1 > 2) {
-            code = HeaderLine::Code::TooLong;
-        } else {
-            code = HeaderLine::Code::Taken;
-            codeText = line.substr(titleStart + 1, closing - titleStart - 1);
-            titleStart = closing + 1;
-        }
-    }
-    const std::string_view title =
-        titleStart < line.size() ? line.substr(titleStart) : std::string_view();
-    return HeaderLine{marker, code, std::string(codeText), std::string(title)};
-}
-
 }  // namespace dudi

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "checker/text_encoding.h"
+#include "selector/dudi_table.h"
 
 namespace dudi {
 
@@ -41,22 +42,7 @@ struct DefinitionLayout {
 
 DefinitionLayout scanDefinition(std::string_view bytes);
 
-// A header line taken apart by the reader's rule: the first "***", then a
-// colour code "#", up to two characters, "#", then the title.
-struct HeaderLine {
-    enum class Code {
-        None,      // no "#" right after "***"
-        Taken,     // "#", zero to two characters, "#"
-        TooLong,   // a closing "#" after more than two characters: not a code
-        Unclosed,  // no closing "#": not a code
-    };
-    std::size_t marker = 0;  // offset of the first "***"
-    Code code = Code::None;
-    std::string codeText;  // between the two "#" when taken
-    std::string title;     // in full, before the cut to 30 characters
-};
-
-// Empty when the line is a command line (no "***" in it).
-std::optional<HeaderLine> parseHeaderLine(std::string_view line);
+// Header lines are taken apart by the selector's own rule: parseHeaderLine
+// in selector/dudi_table.h.
 
 }  // namespace dudi
