@@ -1,12 +1,14 @@
 // dudicheck: checks a definition file of the Dudi selector and shows the
 // menu a build draws for it. See checker_run.h.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -94,10 +96,11 @@ public:
     }
 };
 
-// A Windows console shows the report's UTF-8 and the preview's colours once
-// it is switched to UTF-8 output and to virtual-terminal processing; a
-// console that has no virtual-terminal processing gets the preview as plain
-// text. Output to a file or a pipe is left as it is.
+// A Windows console takes the text as UTF-16 (WriteConsoleW), since the
+// bytes of a file write would be read in the console's code page; its
+// virtual-terminal processing shows the preview's colours, and a console
+// without it gets the preview as plain text. Elsewhere (a POSIX system, a
+// file, a pipe) the UTF-8 goes out as it is.
 dudi::PreviewStyle prepareOutput() {
 #ifdef _WIN32
     const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -105,12 +108,34 @@ dudi::PreviewStyle prepareOutput() {
     if (handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0) {
         return dudi::PreviewStyle::Colour;
     }
-    SetConsoleOutputCP(CP_UTF8);
     if (SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
         return dudi::PreviewStyle::Plain;
     }
 #endif
     return dudi::PreviewStyle::Colour;
+}
+
+// Writes the text to standard output or standard error; false when it fails.
+bool emit(bool toError, const std::string& text) {
+    if (text.empty()) {
+        return true;
+    }
+#ifdef _WIN32
+    const HANDLE handle = GetStdHandle(toError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0) {
+        const int size = static_cast<int>(text.size());
+        const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(length), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+        DWORD written = 0;
+        return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written,
+                             nullptr) != 0;
+    }
+#endif
+    std::FILE* stream = toError ? stderr : stdout;
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
+           std::fflush(stream) == 0;
 }
 
 }  // namespace
@@ -121,10 +146,13 @@ int main(int argc, char** argv) {
         const std::vector<std::string_view> arguments(argv + 1, argv + argc);
         HostFiles files;
         const dudi::PreviewStyle style = prepareOutput();
-        const int status = dudi::runChecker(arguments, files, std::cout, std::cerr, style);
-        std::cout.flush();
-        if (!std::cout) {
-            std::cerr << "dudicheck: the output could not be written\n";
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = dudi::runChecker(arguments, files, out, err, style);
+        const bool written = emit(false, out.str());
+        emit(true, err.str());
+        if (!written) {
+            emit(true, "dudicheck: the output could not be written\n");
             return dudi::kCheckUsage;
         }
         return status;
