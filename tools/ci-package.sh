@@ -110,5 +110,18 @@ check "the hand-off file runs" sh -c "cd '$work' && tr -d '\r' <control.bat | sh
 check "examples are clean" sh -c "for f in selbox1.dat selbox2.dat UTLBOX.DAT posix/selbox1.dat; do '$bin/dudicheck' '$examples/'\$f >/dev/null || exit 1; done"
 check "dudimenu runs a selection" sh -c "cd '$work' && printf '1\\r' | '$bin/dudimenu' --once 2>&1 | grep -qx hello"
 
+# A menu written in UTF-8 with LF line ends, as an editor on a POSIX system
+# saves it: refused by dudimenu with its remedy, converted, and run.
+mkdir "$work/utf8"
+printf '***#14#Caf\xc3\xa9 cr\xc3\xa8me\necho caf\xc3\xa9\n' >"$work/utf8/menu.txt"
+cp "$work/utf8/menu.txt" "$work/utf8/selbox1.dat"
+check "dudimenu refuses LF line ends" shows 'has LF line ends' \
+    sh -c "cd '$work/utf8' && '$bin/dudimenu' </dev/null"
+check "dudicheck names the UTF-8 title" shows 'is UTF-8 text' "$bin/dudicheck" "$work/utf8/menu.txt"
+check "dudicheck --fix converts it" "$bin/dudicheck" --fix "$work/utf8/selbox1.dat" "$work/utf8/menu.txt"
+check "the title in code page 437" test "$(head -c 17 "$work/utf8/selbox1.dat" | od -An -tx1 | tr -d ' \n')" = 2a2a2a23313423436166822063728a6d65
+check "the converted menu runs through dudimenu" sh -c \
+    "cd '$work/utf8' && printf '1\\r' | '$bin/dudimenu' --once 2>&1 | grep -qx '$(printf 'caf\303\251')'"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
