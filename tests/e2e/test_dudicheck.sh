@@ -24,10 +24,16 @@ expect_eq "endless device" "$(status_and_error "$check" /dev/zero)" \
 head -c 1048577 /dev/zero >"$d/large.dat"
 expect_eq "too large" "$(status_and_error "$check" "$d/large.dat")" \
     "2: dudicheck: $d/large.dat: larger than 1048576 bytes, more than any definition file holds (the selector keeps about 60,000 bytes of text)"
-# A file as large as taken, all line ends: checked within bounded memory.
+# A file as large as taken, all line ends: checked within bounded memory
+# (not in a sanitizer build, whose shadow memory needs more address space).
 head -c 1048576 /dev/zero | tr '\0' '\r' >"$d/lines.dat"
-(ulimit -v 400000 && "$check" "$d/lines.dat" >/dev/null 2>&1)
-expect_eq "a million lines in 400 MB" "$?" 1
+if grep -q '^DUDI_SANITIZE:BOOL=ON' "$DUDI_BUILD/CMakeCache.txt" 2>/dev/null; then
+    "$check" "$d/lines.dat" >/dev/null 2>&1
+    expect_eq "a million lines" "$?" 1
+else
+    (ulimit -v 400000 && "$check" "$d/lines.dat" >/dev/null 2>&1)
+    expect_eq "a million lines in 400 MB" "$?" 1
+fi
 for input in "$d/pipe.dat" /dev/zero "$d/large.dat" "$d/lines.dat"; do
     [ "$input" = "$d/pipe.dat" ] && continue
     timeout 10 "$check" --preview "$input" >/dev/null 2>&1
