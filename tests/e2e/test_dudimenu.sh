@@ -111,6 +111,20 @@ expect_eq "drive B: status" "$(status_of "$d")" 1
 expect_eq "drive B: names error 71" "$(grep -c "error 71 (Disk not ready)" "$d/.err")" 1
 expect_eq "drive B: selector not started" "$(bytes_of "$d/control.bat")" "<absent>"
 
+# Drive B that fails during the run (a stand-in selector takes its write
+# permission and leaves control.bat empty, as a failure reported on the
+# screen does): recognised, nothing run.
+d=$(fresh_dir)
+mkdir "$d/bin" "$d/b"
+printf '#!/bin/sh\nchmod u-w "$DUDI_DRIVE_B"\n: >control.bat\n' >"$d/bin/selbox1"
+chmod +x "$d/bin/selbox1"
+printf '***Mark\r\ntouch ran\r\n' >"$d/selbox1.dat"
+MENU_ENV="DUDI_BIN='$d/bin' DUDI_DRIVE_B='$d/b'" menu "$d"
+expect_eq "screen-only failure: status" "$(status_of "$d")" 1
+expect_eq "screen-only failure: recognised" \
+    "$(grep -c "could not write the error hand-off file on drive B .*error 70 (Permission denied), so a failure was reported on the screen only" "$d/.err")" 1
+chmod u+w "$d/b"
+
 # An LF-only definition file: refused with its remedy before the first run.
 d=$(fresh_dir)
 printf '***Mark\ntouch ran\n' >"$d/selbox1.dat"
