@@ -32,9 +32,7 @@ foreach(page man1/selbox1.1 man1/selbox2.1 man1/utlbox.1 man1/dudicheck.1 man1/d
     install(FILES ${CMAKE_BINARY_DIR}/gz/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${section})
 endforeach()
 dudi_gzip(${CMAKE_SOURCE_DIR}/packaging/changelog ${CMAKE_BINARY_DIR}/gz/changelog.gz)
-if(NOT WIN32)
-    add_custom_target(dudi_gzipped ALL DEPENDS ${DUDI_GZIPPED})
-endif()
+add_custom_target(dudi_gzipped ALL DEPENDS ${DUDI_GZIPPED})
 
 set(DUDI_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/dudi)
 install(FILES README.md packaging/copyright ${CMAKE_BINARY_DIR}/gz/changelog.gz
