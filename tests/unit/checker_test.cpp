@@ -651,6 +651,49 @@ TEST(CheckerCommandLine, ExitStatusAndOutput) {
     }
 }
 
+TEST(CheckerCommandLine, AnyBytesGiveAStatusAndNoControlCharacters) {
+    // Random files of the pieces that matter, checked, previewed as SVG and fixed.
+    const std::vector<std::string> pieces{
+        "***",          "#1#",      "#99#",         "a",        " ",    "\r\n", "\r",
+        "\n",           "\0"s,      "\x1A",         "\x1B[2J",  "\x07", "\t",   "\xC3\xA9",
+        "\xE2\x82\xAC", "\xC2\x9B", "\xEF\xBB\xBF", "\xFF\xFE", "\xC3"};
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    const auto controls = [](const std::string& text) {
+        return std::count_if(text.begin(), text.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return (u < 0x20 && c != '\n') || u == 0x7F;
+        });
+    };
+    for (int run = 0; run < 300; ++run) {
+        std::string bytes;
+        const std::size_t count = next() % 40;
+        for (std::size_t i = 0; i < count; ++i) {
+            bytes += pieces[next() % pieces.size()];
+        }
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        FakeFiles files;
+        files.files["in.dat"] = bytes;
+        const std::vector<std::vector<std::string_view>> commands{
+            {"in.dat"},
+            {"--preview", "--svg", "menu.svg", "in.dat"},
+            {"--fix", "out.dat", "in.dat"}};
+        for (const auto& arguments : commands) {
+            std::ostringstream out;
+            std::ostringstream err;
+            const int status = runChecker(arguments, files, out, err);
+            EXPECT_TRUE(status >= 0 && status <= 2) << status;
+            EXPECT_EQ(controls(out.str()) + controls(err.str()), 0) << out.str() << err.str();
+        }
+        if (files.files.count("menu.svg") != 0) {
+            EXPECT_EQ(controls(files.files["menu.svg"]), 0);
+        }
+    }
+}
+
 TEST(DefinitionFix, CorrectedCopies) {
     struct Case {
         const char* name;
