@@ -17,6 +17,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <csignal>
 #endif
 
 namespace {
@@ -141,7 +143,11 @@ bool emit(bool toError, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Whatever happens, the status is 0, 1 or 2.
+    // Whatever happens, the status is 0, 1 or 2: a reader that has gone away
+    // is a failed write, not a death by SIGPIPE.
+#ifndef _WIN32
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     try {
         const std::vector<std::string_view> arguments(argv + 1, argv + argc);
         HostFiles files;
