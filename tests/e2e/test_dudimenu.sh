@@ -92,6 +92,16 @@ expect_eq "53: explanation" "$(cat "$d/.err")" \
   selbox1 looked for its definition file selbox1.dat (in any letter case) in $d."
 expect_eq "53: no hand-off file" "$(bytes_of "$d/control.bat")" "<absent>"
 
+# A directory where control.bat should be: 75 at 320, with where it goes.
+d=$(fresh_dir)
+printf '***Mark\r\ntouch ran\r\n' >"$d/selbox1.dat"
+mkdir "$d/control.bat"
+menu "$d"
+expect_eq "320: status" "$(status_of "$d")" 1
+expect_eq "320: explanation" "$(sed -n '1p;4p' "$d/.err")" \
+    "dudimenu: selbox1 failed with error 75 (Path/File access error) at statement 320.
+  selbox1 creates its hand-off file control.bat in $d."
+
 # A failure after the menu appeared (colour 99 at 790): control.bat is empty,
 # and the selection before it is never run.
 d=$(fresh_dir)
