@@ -5,18 +5,21 @@ rem
 rem   MENU [SELBOX1, SELBOX2 or UTLBOX]      (SELBOX1 when none is given)
 rem
 rem Run it in the directory that holds the build's definition file. The
-rem program writes CONTROL.BAT here, which this file then calls. When the
-rem program fails, it writes B:CONTROL.BAT instead, with the error number and
-rem line as remarks: this file then shows it and ends. Drive B must be
-rem ready; on Windows give it a folder first, for example SUBST B: %TEMP%
+rem program writes CONTROL.BAT here, which this file then calls on a cleared
+rem screen. When the program fails, it writes B:CONTROL.BAT instead, with the
+rem error number and line as remarks: this file then shows it and ends,
+rem without calling CONTROL.BAT. Drive B must be ready; on Windows give it a
+rem folder first, for example SUBST B: %TEMP%
 rem
 rem The menu ends when CONTROL.BAT holds no line other than CLS: after X, and
-rem after Ctrl+C or a menu of more than 32 selections (the file is empty).
+rem after Ctrl+C, a menu of more than 32 selections or a selection without
+rem command lines (the file is empty).
 set DUDIMENU=%1
 if "%DUDIMENU%"=="" set DUDIMENU=SELBOX1
-set DUDIERR=B:CONTROL.BAT
+set DUDIERR=B:\CONTROL.BAT
 
 :menu
+rem By its full path: a drive-relative name is not deleted everywhere.
 if exist %DUDIERR% del %DUDIERR%
 if exist CONTROL.BAT del CONTROL.BAT
 %DUDIMENU%
@@ -31,11 +34,13 @@ goto checked
 find /v "CLS" CONTROL.BAT >nul
 if not errorlevel 1 set DUDILAST=
 :checked
+cls
 call CONTROL.BAT
 if "%DUDILAST%"=="" goto menu
 goto done
 
 :failed
+rem The error hand-off file shows its remarks; CONTROL.BAT is not called.
 call %DUDIERR%
 @echo off
 

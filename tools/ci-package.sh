@@ -43,8 +43,19 @@ deb=$(ls "$scratch/package"/dudi_*.deb)
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 dpkg-deb -f "$deb" Package Version Architecture Installed-Size
 check "package has the programs" sh -c "dpkg-deb -c '$deb' | grep -q ' ./usr/bin/dudicheck$'"
-check "package has the pages" sh -c "dpkg-deb -c '$deb' | grep -q ' ./usr/share/man/man5/dudi.5$'"
+check "package has the pages" sh -c "dpkg-deb -c '$deb' | grep -q ' ./usr/share/man/man5/dudi.5.gz$'"
 check "package depends on nothing" test -z "$(dpkg-deb -f "$deb" Depends)"
+
+# lintian: no error, and no warning (the overrides it honours are in
+# packaging/lintian-overrides, each with its reason).
+if ! command -v lintian >/dev/null; then
+    apt-get update -q >/dev/null
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q lintian >/dev/null
+fi
+lintian_status=0
+lintian --fail-on error,warning "$deb" >"$scratch/lintian.out" 2>&1 || lintian_status=$?
+sed 's/^/  lintian: /' "$scratch/lintian.out"
+check "lintian finds no error or warning" test "$lintian_status" = 0
 
 if [ "${CI:-}" = true ] && [ "$(id -u)" = 0 ] && ! dpkg -s dudi >/dev/null 2>&1; then
     dpkg -i "$deb" >/dev/null
@@ -76,6 +87,7 @@ if command -v man >/dev/null; then
     check "man dudicheck" shows '^EXIT STATUS' page dudicheck
     check "man utlbox (a .so page)" shows '^ERROR NUMBERS' page utlbox
     check "man 5 dudi" shows '^THE HAND-OFF FILE' page 5 dudi
+    check "man dudimenu" shows '^EXIT STATUS' page dudimenu
 fi
 
 # A new definition file: checked, previewed, fixed, run.
@@ -96,7 +108,20 @@ check "svg picture" sh -c "'$bin/dudicheck' --preview --svg '$work/menu.svg' '$w
 check "selbox1 hands off selection 1" sh -c "cd '$work' && printf '1\r' | '$bin/selbox1' >/dev/null && test \"\$(tr -d '\r' <control.bat)\" = 'echo hello'"
 check "the hand-off file runs" sh -c "cd '$work' && tr -d '\r' <control.bat | sh | grep -qx hello"
 check "examples are clean" sh -c "for f in selbox1.dat selbox2.dat UTLBOX.DAT posix/selbox1.dat; do '$bin/dudicheck' '$examples/'\$f >/dev/null || exit 1; done"
-check "menu.sh is executable" test -x "$examples/menu.sh"
+check "dudimenu runs a selection" sh -c "cd '$work' && printf '1\\r' | '$bin/dudimenu' --once 2>&1 | grep -qx hello"
+
+# A menu written in UTF-8 with LF line ends, as an editor on a POSIX system
+# saves it: refused by dudimenu with its remedy, converted, and run.
+mkdir "$work/utf8"
+printf '***#14#Caf\xc3\xa9 cr\xc3\xa8me\necho caf\xc3\xa9\n' >"$work/utf8/menu.txt"
+cp "$work/utf8/menu.txt" "$work/utf8/selbox1.dat"
+check "dudimenu refuses LF line ends" shows 'has LF line ends' \
+    sh -c "cd '$work/utf8' && '$bin/dudimenu' </dev/null"
+check "dudicheck names the UTF-8 title" shows 'is UTF-8 text' "$bin/dudicheck" "$work/utf8/menu.txt"
+check "dudicheck --fix converts it" "$bin/dudicheck" --fix "$work/utf8/selbox1.dat" "$work/utf8/menu.txt"
+check "the title in code page 437" test "$(head -c 17 "$work/utf8/selbox1.dat" | od -An -tx1 | tr -d ' \n')" = 2a2a2a23313423436166822063728a6d65
+check "the converted menu runs through dudimenu" sh -c \
+    "cd '$work/utf8' && printf '1\\r' | '$bin/dudimenu' --once 2>&1 | grep -qx '$(printf 'caf\303\251')'"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

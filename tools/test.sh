@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors and runs every test.
+# Builds everything with warnings as errors and runs every test, in a build
+# directory of its own (build-test, or DUDI_TEST_BUILD), so that the quick
+# start's build/ keeps its settings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${DUDI_TEST_BUILD:-build}
+build=${DUDI_TEST_BUILD:-build-test}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDUDI_WERROR=ON >/dev/null
-cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+cmake --build "$build" -j "${DUDI_JOBS:-$(nproc)}"
+ctest --test-dir "$build" --output-on-failure -j "${DUDI_JOBS:-$(nproc)}"

@@ -74,10 +74,18 @@ CheckerOptions parseCheckerOptions(std::span<const std::string_view> arguments) 
             options.preview = true;
             continue;
         }
+        if (argument == "--commands") {
+            options.fixCommands = true;
+            continue;
+        }
+        if (argument == "--force") {
+            options.force = true;
+            continue;
+        }
         // The options with a value: "--name value" or "--name=value".
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
-        if (name != "--build" && name != "--svg") {
+        if (name != "--build" && name != "--svg" && name != "--fix") {
             return fail("unknown option '" + std::string(argument) + "'");
         }
         std::string_view value;
@@ -96,13 +104,20 @@ CheckerOptions parseCheckerOptions(std::span<const std::string_view> arguments) 
             }
         } else {
             if (value.empty()) {
-                return fail("option '--svg' needs a file name");
+                return fail("option '" + std::string(name) + "' needs a file name");
             }
-            options.svgFile = std::string(value);
+            (name == "--svg" ? options.svgFile : options.fixFile) = std::string(value);
         }
     }
     if (options.svgFile && !options.preview) {
         return fail("'--svg' goes with '--preview'");
+    }
+    if (options.fixFile && options.preview) {
+        return fail("'--fix' and '--preview' go one at a time");
+    }
+    if ((options.fixCommands || options.force) && !options.fixFile) {
+        return fail(std::string(options.force ? "'--force'" : "'--commands'") +
+                    " goes with '--fix'");
     }
     if (!file) {
         return fail("no definition file given");

@@ -1,5 +1,6 @@
 // The command line of dudicheck:
 //   dudicheck [--build selbox1|selbox2|utlbox] [--preview [--svg FILE]] FILE
+//   dudicheck [--build selbox1|selbox2|utlbox] --fix OUT [--commands] [--force] FILE
 //   dudicheck --help | --version
 // Options may come in any order, as "--build NAME" or "--build=NAME"; "--"
 // ends the options. Pure.
@@ -20,6 +21,9 @@ struct CheckerOptions {
     const BuildProfile* build = nullptr;  // none given: chosen by the file's name
     bool preview = false;
     std::optional<std::string> svgFile;
+    std::optional<std::string> fixFile;  // --fix: where the corrected copy goes
+    bool fixCommands = false;            // --commands: command lines converted too
+    bool force = false;                  // --force: written with "?" for what has no glyph
     std::string file;
     std::string error;  // a usage error; the rest is then meaningless
 };

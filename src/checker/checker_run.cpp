@@ -4,8 +4,11 @@
 #include "checker/check_report.h"
 #include "checker/checker_options.h"
 #include "checker/definition_check.h"
+#include "checker/definition_fix.h"
 #include "checker/definition_layout.h"
 #include "checker/menu_preview.h"
+#include "checker/plain_picture.h"
+#include "checker/printable_text.h"
 #include "checker/selector_reading.h"
 #include "checker/svg_picture.h"
 #include "platform/dos_letters.h"
@@ -20,6 +23,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: dudicheck [--build selbox1|selbox2|utlbox] [--preview [--svg FILE]] FILE\n"
+    "       dudicheck [--build selbox1|selbox2|utlbox] --fix OUT [--commands] [--force] FILE\n"
     "Checks a definition file of the Dudi selector: reads it as the build does and\n"
     "reports its selections and every problem the build would meet or pass over.\n"
     "\n"
@@ -27,6 +31,13 @@ constexpr std::string_view kUsage =
     "                definition file has FILE's name, else selbox1)\n"
     "  --preview     show the menu screen the build draws, in colour\n"
     "  --svg FILE    with --preview: write the screen as an SVG picture to FILE\n"
+    "  --fix OUT     write a corrected copy of FILE to OUT (FILE is never changed):\n"
+    "                CR LF line ends, no byte order mark, UTF-8, UTF-16 and UTF-32\n"
+    "                titles in code page 437; then check the copy\n"
+    "  --commands    with --fix: convert the command lines too (for DOS and\n"
+    "                Windows; a UTF-8 shell wants them as they are)\n"
+    "  --force       with --fix: write the copy even when characters have no\n"
+    "                glyph in code page 437 (each becomes \"?\")\n"
     "  --help        show this help and end\n"
     "  --version     show the version and end\n"
     "\n"
@@ -38,13 +49,111 @@ std::string baseName(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+std::string plural(std::size_t count, std::string_view word) {
+    return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
+}
+
+std::string codePointName(char32_t c) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string digits;
+    for (int shift = c > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) {
+        digits += kHex[(c >> shift) & 0xF];
+    }
+    return "U+" + digits;
+}
+
+// Everything the checker learns about one file.
+struct Checked {
+    DefinitionLayout layout;
+    SelectorReading reading;
+    MenuPicture picture;
+    DefinitionCheck check;
+};
+
+Checked checkBytes(const std::string& bytes, const std::string& path, const BuildProfile& profile) {
+    Checked c;
+    c.layout = scanDefinition(bytes);
+    c.reading = readAsSelector(bytes, c.layout, profile);
+    c.picture = drawMenuPicture(c.reading, profile);
+    c.check = checkDefinition(c.layout, c.reading, c.picture, profile);
+    const std::string fileName = baseName(path);
+    if (!sameIgnoringCase(fileName, profile.definitionFileName)) {
+        c.check.findings.insert(
+            c.check.findings.begin(),
+            Finding{Severity::Note, FindingKind::FileName, 0,
+                    buildName(profile) + " reads " + std::string(profile.definitionFileName) +
+                        " in its working directory: put the file there "
+                        "under that name"});
+    }
+    return c;
+}
+
+int statusOf(const DefinitionCheck& check) {
+    return check.problems() ? kCheckProblems : kCheckClean;
+}
+
+// --fix: the copy written unless characters without a glyph are left (and
+// --force is not given), then checked as a file of its own.
+int runFix(const CheckerOptions& options, const std::string& bytes, const BuildProfile& profile,
+           CheckerFiles& files, std::ostream& out, std::ostream& err) {
+    const std::string& target = *options.fixFile;
+    const std::string shownFile = printableText(options.file);
+    const std::string shownTarget = printableText(target);
+    if (target == options.file || files.same(target, options.file)) {
+        err << "dudicheck: " << shownTarget << " is the file to fix: the copy goes to another file"
+            << "\n";
+        return kCheckUsage;
+    }
+    const DefinitionFix fix = fixDefinition(bytes, options.fixCommands);
+    for (const Unconvertible& u : fix.unconvertible) {
+        out << shownFile << ":" << u.line << ": " << (options.force ? "warning" : "error") << ": \""
+            << printableText(utf8Of(u.codePoint)) << "\" (" << codePointName(u.codePoint)
+            << ") has no glyph in code page 437: the copy "
+            << (options.force ? "has \"?\" in its place" : "is not written (--force writes \"?\")")
+            << "\n";
+    }
+    if (!fix.unconvertible.empty() && !options.force) {
+        out << plural(fix.unconvertible.size(), "character") << " without a glyph; " << shownTarget
+            << " not written.\n";
+        return kCheckProblems;
+    }
+    std::string error;
+    if (!files.write(target, fix.bytes, error)) {
+        err << "dudicheck: " << shownTarget << ": " << error << "\n";
+        return kCheckUsage;
+    }
+    std::string changes;
+    const auto change = [&changes](const std::string& what) {
+        changes += (changes.empty() ? "" : ", ") + what;
+    };
+    if (fix.encoding.encoding != Encoding::Bytes) {
+        change("read as " + encodingName(fix.encoding));
+    }
+    if (fix.encoding.markLength > 0) {
+        change("byte order mark removed");
+    }
+    if (fix.lineEndsChanged > 0) {
+        change(plural(static_cast<std::size_t>(fix.lineEndsChanged), "line end") + " made CR LF");
+    }
+    if (fix.charactersConverted > 0) {
+        change(plural(static_cast<std::size_t>(fix.charactersConverted), "character") +
+               " converted");
+    }
+    out << shownFile << ": wrote " << shownTarget << " ("
+        << (changes.empty() ? "unchanged" : changes) << ")\n";
+    const Checked copy = checkBytes(fix.bytes, target, profile);
+    out << formatFindings(copy.check, shownTarget);
+    return statusOf(copy.check);
+}
+
 }  // namespace
 
 int runChecker(std::span<const std::string_view> arguments, CheckerFiles& files, std::ostream& out,
-               std::ostream& err) {
+               std::ostream& err, PreviewStyle style) {
     const CheckerOptions options = parseCheckerOptions(arguments);
     if (!options.error.empty()) {
-        err << "dudicheck: " << options.error << "\nTry 'dudicheck --help' for more.\n";
+        err << "dudicheck: " << printableText(options.error)
+            << "\nTry 'dudicheck --help' for more.\n";
         return kCheckUsage;
     }
     if (options.action == CheckerOptions::Action::Help) {
@@ -56,52 +165,53 @@ int runChecker(std::span<const std::string_view> arguments, CheckerFiles& files,
         return kCheckClean;
     }
 
+    const std::string shownFile = printableText(options.file);
     std::string error;
     const std::optional<std::string> bytes = files.read(options.file, error);
     if (!bytes) {
-        err << "dudicheck: " << options.file << ": " << error << "\n";
+        err << "dudicheck: " << shownFile << ": " << error << "\n";
         return kCheckUsage;
     }
-    const BuildProfile& profile = options.build ? *options.build : buildForFile(options.file);
-    const DefinitionLayout layout = scanDefinition(*bytes);
-    const SelectorReading reading = readAsSelector(*bytes, layout, profile);
-    const MenuPicture picture = drawMenuPicture(reading, profile);
-    DefinitionCheck check = checkDefinition(layout, reading, picture, profile);
-    const std::string fileName = baseName(options.file);
-    if (!sameIgnoringCase(fileName, profile.definitionFileName)) {
-        check.findings.insert(
-            check.findings.begin(),
-            Finding{Severity::Note, FindingKind::FileName, 0,
-                    buildName(profile) + " reads " + std::string(profile.definitionFileName) +
-                        " in its working directory: put the file there "
-                        "under that name"});
+    if (options.fixFile) {
+        // The copy is read by the build whose file it becomes, else as the original.
+        const BuildProfile& byCopy = buildForFile(*options.fixFile);
+        const BuildProfile& profile =
+            options.build ? *options.build
+            : sameIgnoringCase(baseName(*options.fixFile), byCopy.definitionFileName)
+                ? byCopy
+                : buildForFile(options.file);
+        return runFix(options, *bytes, profile, files, out, err);
     }
-
+    const BuildProfile& profile = options.build ? *options.build : buildForFile(options.file);
+    const Checked c = checkBytes(*bytes, options.file, profile);
+    const DefinitionCheck& check = c.check;
     if (!options.preview) {
-        out << formatReport(check, layout, profile, options.file, bytes->size());
+        out << formatReport(check, c.layout, profile, shownFile, bytes->size());
     } else if (options.svgFile) {
-        if (picture.end == MenuPicture::End::NotDrawn) {
+        if (c.picture.end == MenuPicture::End::NotDrawn) {
             err << "dudicheck: " << describeOutcome(check, profile) << "\n";
             return kCheckProblems;
         }
-        const std::string title = buildName(profile) + " menu from " + fileName;
-        if (!files.write(*options.svgFile, svgPicture(picture, title), error)) {
-            err << "dudicheck: " << *options.svgFile << ": " << error << "\n";
+        const std::string title =
+            buildName(profile) + " menu from " + printableText(baseName(options.file));
+        if (!files.write(*options.svgFile, svgPicture(c.picture, title), error)) {
+            err << "dudicheck: " << printableText(*options.svgFile) << ": " << error << "\n";
             return kCheckUsage;
         }
-        out << formatFindings(check, options.file);
+        out << formatFindings(check, shownFile);
     } else {
-        if (picture.end == MenuPicture::End::NotDrawn) {
+        if (c.picture.end == MenuPicture::End::NotDrawn) {
             out << describeOutcome(check, profile) << "\n";
         } else {
-            out << ansiPicture(picture);
+            out << (style == PreviewStyle::Colour ? ansiPicture(c.picture)
+                                                  : plainPicture(c.picture));
             if (check.outcome.kind != MenuOutcome::Kind::Shown) {
                 out << describeOutcome(check, profile) << "\n";
             }
         }
-        out << formatFindings(check, options.file);
+        out << formatFindings(check, shownFile);
     }
-    return check.problems() ? kCheckProblems : kCheckClean;
+    return statusOf(check);
 }
 
 }  // namespace dudi

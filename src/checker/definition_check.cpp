@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "checker/printable_text.h"
+#include "checker/text_encoding.h"
 #include "console/number.h"
 #include "console/run_error.h"
 #include "platform/cp437.h"
@@ -15,6 +17,18 @@ namespace {
 constexpr int kDefaultColour = 6;
 constexpr int kHighestColour = 31;
 constexpr std::size_t kLongestLine = 32766;
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kFixRemedy = "dudicheck --fix OUT FILE writes a converted copy";
+
+// Whether the bytes hold a valid UTF-8 multibyte sequence.
+bool holdsUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80 && utf8SequenceAt(bytes, i)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::string quoted(std::string_view bytes) {
     return "\"" + glyphText(bytes) + "\"";
@@ -36,7 +50,7 @@ std::optional<int> colourOf(const HeaderLine& header) {
         return kDefaultColour;
     }
     try {
-        return roundToInt16(readNumber(header.codeText));
+        return roundToInt16(readColourCode(header.codeText));
     } catch (const RunError&) {
         return std::nullopt;
     }
@@ -92,6 +106,7 @@ public:
         checkBytes();
         checkSelections();
         checkReading();
+        checkEncoding();
         decideOutcome();
         std::stable_sort(result_.findings.begin(), result_.findings.end(),
                          [](const Finding& a, const Finding& b) { return a.line < b.line; });
@@ -217,14 +232,16 @@ private:
         const std::string selection = "selection " + std::to_string(number);
         const std::string text = layout_.lines[header.lineIndex].text;
         const std::string_view before = std::string_view(text).substr(0, parsed.marker);
-        if (before.find_first_not_of(" \t") != std::string_view::npos) {
+        const bool markBefore =
+            header.lineIndex == 0 && layout_.encoding.markLength > 0 && before == kUtf8Mark;
+        if (!markBefore && before.find_first_not_of(" \t") != std::string_view::npos) {
             add(Severity::Warning, FindingKind::MarkerInsideLine, line,
                 "\"***\" inside this line makes it a header line, " + selection + " titled " +
                     quoted(parsed.title.substr(0, kMaxTitleLength)) +
                     ": it is no command line, and " + quoted(before) + " before it is ignored");
         }
 
-        const std::string code = "#" + parsed.codeText + "#";
+        const std::string code = "#" + std::string(parsed.codeText) + "#";
         const std::optional<int> colour = colourOf(parsed);
         if (parsed.code == HeaderLine::Code::TooLong || parsed.code == HeaderLine::Code::Unclosed) {
             const std::string why = parsed.code == HeaderLine::Code::TooLong
@@ -272,6 +289,23 @@ private:
                     ": the screen acts on it instead of showing a glyph, and the entry is "
                     "drawn out of place");
         }
+        const std::string shown(parsed.title.substr(0, kMaxTitleLength));
+        if (number <= kMaxSelections && holdsUtf8(shown)) {
+            add(Severity::Warning, FindingKind::Utf8Title, line,
+                "the title of " + selection + " is UTF-8 text, \"" + printableText(shown) +
+                    "\": the screen shows each byte as a glyph of code page 437, " + quoted(shown) +
+                    " (save the file in code page 437; " + std::string(kFixRemedy) + ")");
+        }
+        for (std::size_t index : header.commandLines) {
+            const std::string& command = layout_.lines[index].text;
+            if (number <= kMaxSelections && holdsUtf8(command)) {
+                add(Severity::Note, FindingKind::Utf8Command, fileLine(index),
+                    "this command line is UTF-8 text, \"" + printableText(command) +
+                        "\": the commands receive its bytes as they are, which a UTF-8 shell "
+                        "reads as written and a DOS or Windows console shows as " +
+                        quoted(command) + " (dudicheck --fix OUT --commands FILE converts it)");
+            }
+        }
         const std::size_t commands = header.commandLines.size();
         if (number <= kMaxSelections && commands > static_cast<std::size_t>(kMaxCommandLines)) {
             const int first = fileLine(header.commandLines[kMaxCommandLines]);
@@ -305,6 +339,40 @@ private:
                 "the reading stops with " + errorText(failure.number) + " at " +
                     std::to_string(failure.statement));
         }
+    }
+
+    // A byte order mark, UTF-16 and UTF-32 are named as such; for the wide
+    // encodings, what follows from reading them byte by byte (NUL bytes, LF
+    // alone, a stray prefix) is no separate finding.
+    void checkEncoding() {
+        const FileEncoding& encoding = layout_.encoding;
+        if (encoding.encoding == Encoding::Utf8WithMark) {
+            std::string where = "the start of line 1";
+            if (!layout_.lines.empty() && !parseHeaderLine(layout_.lines[0].text)) {
+                where += ", a line the selector takes as text";
+            }
+            add(Severity::Warning, FindingKind::ByteOrderMark, 1,
+                "the file begins with a UTF-8 byte order mark (EFh BBh BFh): the selector reads "
+                "it as the glyphs " +
+                    quoted(kUtf8Mark) + " at " + where + " (save the file without it; " +
+                    std::string(kFixRemedy) + ")");
+            return;
+        }
+        if (!isWide(encoding.encoding)) {
+            return;
+        }
+        std::erase_if(result_.findings, [](const Finding& f) {
+            return f.kind == FindingKind::NulBytes || f.kind == FindingKind::LinesJoined ||
+                   f.kind == FindingKind::MarkerInsideLine ||
+                   f.kind == FindingKind::ControlInTitle || f.kind == FindingKind::Utf8Title ||
+                   f.kind == FindingKind::Utf8Command || f.kind == FindingKind::ColourCodeNotTaken;
+        });
+        add(Severity::Warning, FindingKind::WideEncoding, 0,
+            "the file is " + encodingName(encoding) +
+                ": the selector reads it byte by byte: it drops the NUL bytes that come with "
+                "each character, and every line after the first begins with an LF byte (save "
+                "the file as code page 437 text with CR LF line ends; " +
+                std::string(kFixRemedy) + ")");
     }
 
     void decideOutcome() {

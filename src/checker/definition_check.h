@@ -36,6 +36,10 @@ enum class FindingKind {
     InvisibleColour,
     ControlInTitle,  // a code the screen acts on (tab, bell, cursor moves)
     NoSelections,
+    Utf8Title,      // UTF-8 the screen shows byte by byte
+    ByteOrderMark,  // a UTF-8 byte order mark read as three glyphs
+    WideEncoding,   // UTF-16 or UTF-32, read byte by byte
+    Utf8Command,    // for information: commands receive the bytes as they are
     // For information.
     Preamble,
     FileName,  // the build reads a file of another name

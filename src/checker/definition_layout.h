@@ -14,6 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "checker/text_encoding.h"
+#include "selector/dudi_table.h"
+
 namespace dudi {
 
 struct DefinitionLine {
@@ -34,26 +37,12 @@ struct DefinitionLayout {
     std::optional<int> endMarkLine;  // the line of the first 1Ah byte
     std::size_t bytesAfterEndMark = 0;
     bool textAfterEndMark = false;  // any byte after it but 1Ah, CR and LF
+    FileEncoding encoding;          // a byte order mark, UTF-16 or UTF-32
 };
 
 DefinitionLayout scanDefinition(std::string_view bytes);
 
-// A header line taken apart by the reader's rule: the first "***", then a
-// colour code "#", up to two characters, "#", then the title.
-struct HeaderLine {
-    enum class Code {
-        None,      // no "#" right after "***"
-        Taken,     // "#", zero to two characters, "#"
-        TooLong,   // a closing "#" after more than two characters: not a code
-        Unclosed,  // no closing "#": not a code
-    };
-    std::size_t marker = 0;  // offset of the first "***"
-    Code code = Code::None;
-    std::string codeText;  // between the two "#" when taken
-    std::string title;     // in full, before the cut to 30 characters
-};
-
-// Empty when the line is a command line (no "***" in it).
-std::optional<HeaderLine> parseHeaderLine(std::string_view line);
+// Header lines are taken apart by the selector's own rule: parseHeaderLine
+// in selector/dudi_table.h.
 
 }  // namespace dudi

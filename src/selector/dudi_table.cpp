@@ -25,6 +25,32 @@ void storeText(std::string& slot, std::string_view text, StringSpace& strings) {
 
 }  // namespace
 
+std::optional<HeaderLine> parseHeaderLine(std::string_view line) {
+    const std::size_t marker = line.find("***");
+    if (marker == std::string_view::npos) {
+        return std::nullopt;
+    }
+    HeaderLine header;
+    header.marker = marker;
+    std::size_t titleStart = marker + 3;
+    if (titleStart < line.size() && line[titleStart] == '#') {
+        const std::size_t closing = line.find('#', titleStart + 1);
+        if (closing == std::string_view::npos) {
+            header.code = HeaderLine::Code::Unclosed;
+        } else if (closing - titleStart - 1 > 2) {
+            header.code = HeaderLine::Code::TooLong;
+        } else {
+            header.code = HeaderLine::Code::Taken;
+            header.codeText = line.substr(titleStart + 1, closing - titleStart - 1);
+            titleStart = closing + 1;
+        }
+    }
+    if (titleStart < line.size()) {
+        header.title = line.substr(titleStart);
+    }
+    return header;
+}
+
 void loadDudiTable(RunState& run, TextChannel& channels, StringSpace& strings) {
     DudiTable& table = run.table;
     run.at(70);
@@ -48,14 +74,12 @@ void loadDudiTable(RunState& run, TextChannel& channels, StringSpace& strings) {
             break;
         }
         run.at(100);
-        std::size_t k = 0;  // position of the closing "#", 0 for none
         run.at(110);
         const std::string line = channels.readLine(kChannel);
         run.at(120);
-        const std::size_t found = line.find("***");
-        std::size_t p = found == std::string::npos ? 0 : found + 1;
+        const std::optional<HeaderLine> header = parseHeaderLine(line);
 
-        if (p == 0) {
+        if (!header) {
             run.at(140);  // a command line
             lineCount = countUp(lineCount);
             DudiEntry* slot = slotOf(table.selectionCount);
@@ -74,27 +98,18 @@ void loadDudiTable(RunState& run, TextChannel& channels, StringSpace& strings) {
         run.at(180);
         std::int16_t colour = 6;
 
-        run.at(190);  // positions count from 1: line[p + 2] is the character after "***"
-        if (p + 2 < line.size() && line[p + 2] == '#') {
-            const std::size_t hash = line.find('#', p + 3);
-            k = hash == std::string::npos ? 0 : hash + 1;
-        }
+        run.at(190);  // a "#" after "***" and a closing one
         run.at(200);
-        if (k != 0) {
-            run.at(210);
-            if (k - p - 3 <= 3) {
+        if (header->code == HeaderLine::Code::Taken || header->code == HeaderLine::Code::TooLong) {
+            run.at(210);  // at most two characters between them
+            if (header->code == HeaderLine::Code::Taken) {
                 run.at(220);
-                colour =
-                    roundToInt16(readColourCode(std::string_view(line).substr(p + 3, k - p - 4)));
+                colour = roundToInt16(readColourCode(header->codeText));
                 run.at(230);
-                p = k - 2;
             }
         }
         run.at(250);
-        std::string_view title;
-        if (p + 2 < line.size()) {
-            title = std::string_view(line).substr(p + 2, kMaxTitleLength);
-        }
+        const std::string_view title = header->title.substr(0, kMaxTitleLength);
         if (slot) {
             slot->colour = colour;
             storeText(slot->title, title, strings);

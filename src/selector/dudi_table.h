@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace dudi {
 
@@ -33,6 +35,25 @@ struct DudiTable {
 
     const DudiEntry& entry(int slot) const { return entries[static_cast<std::size_t>(slot)]; }
 };
+
+// A header line taken apart: the first "***", then a colour code "#", up to
+// two characters, "#", then the title. The loader below and dudicheck both
+// read header lines by this one rule. The views point into the line.
+struct HeaderLine {
+    enum class Code {
+        None,      // no "#" right after "***"
+        Taken,     // "#", zero to two characters, "#"
+        TooLong,   // a closing "#" after more than two characters: not a code
+        Unclosed,  // no closing "#": not a code
+    };
+    std::size_t marker = 0;  // offset of the first "***"
+    Code code = Code::None;
+    std::string_view codeText;  // between the two "#" when taken
+    std::string_view title;     // in full, before the cut to 30 characters
+};
+
+// Empty when the line is a command line (no "***" in it).
+std::optional<HeaderLine> parseHeaderLine(std::string_view line);
 
 // Statements 70 to 280: reads channel 1, open for input on the definition
 // file, to its end into `run.table`. Header lines beyond the 32nd are counted

@@ -5,22 +5,26 @@
 source "$(dirname "$0")/lib.sh"
 
 expected_files="usr/bin/dudicheck
+usr/bin/dudimenu
 usr/bin/selbox1
 usr/bin/selbox2
 usr/bin/utlbox
 usr/share/doc/dudi/README.md
+usr/share/doc/dudi/changelog.gz
+usr/share/doc/dudi/copyright
 usr/share/doc/dudi/docs/menu.svg
 usr/share/doc/dudi/examples/UTLBOX.DAT
 usr/share/doc/dudi/examples/menu.bat
-usr/share/doc/dudi/examples/menu.sh
 usr/share/doc/dudi/examples/posix/selbox1.dat
 usr/share/doc/dudi/examples/selbox1.dat
 usr/share/doc/dudi/examples/selbox2.dat
-usr/share/man/man1/dudicheck.1
-usr/share/man/man1/selbox1.1
-usr/share/man/man1/selbox2.1
-usr/share/man/man1/utlbox.1
-usr/share/man/man5/dudi.5"
+usr/share/lintian/overrides/dudi
+usr/share/man/man1/dudicheck.1.gz
+usr/share/man/man1/dudimenu.1.gz
+usr/share/man/man1/selbox1.1.gz
+usr/share/man/man1/selbox2.1.gz
+usr/share/man/man1/utlbox.1.gz
+usr/share/man/man5/dudi.5.gz"
 
 root="$SCRATCH/root"
 if ! DESTDIR="$root" cmake --install "$DUDI_BUILD" --prefix /usr >"$SCRATCH/install.log" 2>&1; then
@@ -29,8 +33,7 @@ if ! DESTDIR="$root" cmake --install "$DUDI_BUILD" --prefix /usr >"$SCRATCH/inst
 fi
 expect_eq "installed files" "$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" \
     "$expected_files"
-expect_eq "programs executable" "$(cd "$root/usr/bin" && find . -type f -perm -u+x | wc -l)" 4
-expect_eq "menu.sh executable" "$(test -x "$root/usr/share/doc/dudi/examples/menu.sh" && echo yes)" yes
+expect_eq "programs executable" "$(cd "$root/usr/bin" && find . -type f -perm -u+x | wc -l)" 5
 for f in examples/selbox1.dat examples/menu.bat README.md docs/menu.svg; do
     expect_eq "$f installed as it is" \
         "$(cmp -s "$DUDI_SOURCE/$f" "$root/usr/share/doc/dudi/$f" && echo same)" same
@@ -40,6 +43,11 @@ done
 bin="$root/usr/bin"
 examples="$root/usr/share/doc/dudi/examples"
 expect_eq "dudicheck --version" "$("$bin/dudicheck" --version)" "dudicheck (Dudi selector) 1.0.0"
+expect_eq "dudimenu --version" "$("$bin/dudimenu" --version)" "dudimenu (Dudi selector) 1.0.0"
+d=$(fresh_dir)
+cp "$examples/posix/selbox1.dat" "$d/"
+expect_eq "dudimenu finds the installed selector" \
+    "$(cd "$d" && printf 'x\r' | "$bin/dudimenu" >/dev/null 2>&1; echo $?)" 0
 for f in selbox1.dat selbox2.dat UTLBOX.DAT posix/selbox1.dat; do
     "$bin/dudicheck" "$examples/$f" >"$SCRATCH/report" 2>&1
     expect_eq "dudicheck finds $f clean" "$?" 0
@@ -56,7 +64,7 @@ expect_eq "utlbox hands off selection 3" "$(bytes_of "$d/CONTROL.BAT")" "$(bytes
 
 # The manual pages render without a warning, the .so pages through man's own lookup.
 if command -v man >/dev/null; then
-    for page in man1/selbox1.1 man1/dudicheck.1 man5/dudi.5; do
+    for page in man1/selbox1.1.gz man1/dudicheck.1.gz man1/dudimenu.1.gz man5/dudi.5.gz; do
         warnings=$(cd "$root/usr/share/man" && MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
         expect_eq "$page renders cleanly" "$warnings" ""
     done

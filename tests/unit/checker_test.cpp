@@ -13,8 +13,10 @@
 #include "checker/checker_run.h"
 #include "checker/definition_check.h"
 #include "checker/definition_disk.h"
+#include "checker/definition_fix.h"
 #include "checker/definition_layout.h"
 #include "checker/menu_preview.h"
+#include "checker/printable_text.h"
 #include "checker/selector_reading.h"
 #include "checker/svg_picture.h"
 #include "console/number.h"
@@ -289,6 +291,28 @@ TEST(Checker, FindingsOfSmallFiles) {
          "***A\r\n" + std::string(32767, 'x') + "\r\n",
          {{K::LineTooLong, 2}},
          MenuOutcome::Kind::ReadingFails},
+        {"UTF-8 title", "***#14#Caf\xC3\xA9\r\n", {{K::Utf8Title, 1}}, MenuOutcome::Kind::Shown},
+        {"UTF-8 command line, a note",
+         "***A\r\necho Caf\xC3\xA9\r\n",
+         {{K::Utf8Command, 2}},
+         MenuOutcome::Kind::Shown},
+        {"code page 437 title", "***Caf\x82\r\n", {}, MenuOutcome::Kind::Shown},
+        {"byte order mark, no stray prefix",
+         "\xEF\xBB\xBF***A\r\nx\r\n",
+         {{K::ByteOrderMark, 1}},
+         MenuOutcome::Kind::Shown},
+        {"UTF-16 with a mark, no NUL bytes",
+         "\xFF\xFE*\0*\0*\0A\0\r\0\n\0x\0\r\0\n\0"s,
+         {{K::WideEncoding, 0}},
+         MenuOutcome::Kind::Shown},
+        {"UTF-16 big endian without a mark",
+         "\0*\0*\0*\0A\0\r\0\n\0x\0\r\0\n"s,
+         {{K::WideEncoding, 0}},
+         MenuOutcome::Kind::Shown},
+        {"UTF-32",
+         "*\0\0\0*\0\0\0*\0\0\0A\0\0\0\r\0\0\0\n\0\0\0"s,
+         {{K::WideEncoding, 0}},
+         MenuOutcome::Kind::Shown},
         {"several, by line",
          "***#99#" + thirtyOne + "\r\nx\0\r\n***#5\r\n"s,
          {{K::ColourOutOfRange, 1}, {K::TitleCut, 1}, {K::NulBytes, 2}, {K::ColourCodeNotTaken, 3}},
@@ -303,8 +327,9 @@ TEST(Checker, FindingsOfSmallFiles) {
         }
         EXPECT_EQ(found, c.findings);
         EXPECT_EQ(result.outcome.kind, c.outcome);
-        const bool onlyNotes = std::all_of(c.findings.begin(), c.findings.end(),
-                                           [](auto& f) { return f.first == K::Preamble; });
+        const bool onlyNotes = std::all_of(c.findings.begin(), c.findings.end(), [](auto& f) {
+            return f.first == K::Preamble || f.first == K::Utf8Command;
+        });
         EXPECT_EQ(result.problems(), !onlyNotes);
     }
 }
@@ -544,6 +569,7 @@ public:
         files[path] = std::string(bytes);
         return true;
     }
+    bool same(const std::string& a, const std::string& b) override { return a == b; }
 };
 
 TEST(CheckerCommandLine, ExitStatusAndOutput) {
@@ -576,6 +602,22 @@ TEST(CheckerCommandLine, ExitStatusAndOutput) {
          2,
          "dudicheck: locked.svg: Permission denied\n"},
         {{"--preview", "--svg", "out/m.svg", "mismatch.dat"}, 1, "never draws the menu"},
+        {{"--fix", "out/fixed.dat", "lf.dat"},
+         0,
+         "lf.dat: wrote out/fixed.dat (2 line ends made CR LF)\n"},
+        {{"--fix", "out/UTLBOX.DAT", "lf.dat"}, 0, "CR LF)\nNo problems found.\n"},
+        {{"--fix", "out/fixed.dat", "bad.dat"}, 1, "error: colour 40"},
+        {{"--fix", "lf.dat", "lf.dat"}, 2, "lf.dat is the file to fix"},
+        {{"--fix", "out/euro.dat", "euro.dat"},
+         1,
+         "euro.dat:1: error: \"\xE2\x82\xAC\" (U+20AC) has no glyph in code page 437: the "
+         "copy is not written (--force writes \"?\")\n1 character without a glyph; out/euro.dat "
+         "not written.\n"},
+        {{"--fix", "out/euro.dat", "--force", "euro.dat"}, 0, "euro.dat: wrote out/euro.dat"},
+        {{"--force", "euro.dat"}, 2, "'--force' goes with '--fix'"},
+        {{"--fix", "x.dat", "--preview", "euro.dat"}, 2, "'--fix' and '--preview'"},
+        {{"\x1B[2Jevil.dat"}, 2, "dudicheck: \\x1B[2Jevil.dat: No such file"},
+        {{"--\x1B[2J"}, 2, "unknown option '--\\x1B[2J'"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -589,6 +631,8 @@ TEST(CheckerCommandLine, ExitStatusAndOutput) {
         files.files["--odd.dat"] = "***Word\r\n";
         files.files["bad.dat"] = "***#40#Word\r\n";
         files.files["mismatch.dat"] = "***#%#Word\r\n";
+        files.files["lf.dat"] = "***Word\nwp\n";
+        files.files["euro.dat"] = "***Price \xE2\x82\xAC\r\n";
         files.unwritable.insert("locked.svg");
         std::ostringstream out;
         std::ostringstream err;
@@ -601,7 +645,125 @@ TEST(CheckerCommandLine, ExitStatusAndOutput) {
         if (line.find("out/m.svg") != std::string::npos) {
             EXPECT_EQ(files.files.count("out/m.svg"), 0u);
         }
+        if (line.find("out/euro.dat") != std::string::npos) {
+            EXPECT_EQ(files.files.count("out/euro.dat"), line.find("--force") != std::string::npos);
+        }
     }
+}
+
+TEST(CheckerCommandLine, AnyBytesGiveAStatusAndNoControlCharacters) {
+    // Random files of the pieces that matter, checked, previewed as SVG and fixed.
+    const std::vector<std::string> pieces{
+        "***",          "#1#",      "#99#",         "a",        " ",    "\r\n", "\r",
+        "\n",           "\0"s,      "\x1A",         "\x1B[2J",  "\x07", "\t",   "\xC3\xA9",
+        "\xE2\x82\xAC", "\xC2\x9B", "\xEF\xBB\xBF", "\xFF\xFE", "\xC3"};
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    const auto controls = [](const std::string& text) {
+        return std::count_if(text.begin(), text.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return (u < 0x20 && c != '\n') || u == 0x7F;
+        });
+    };
+    for (int run = 0; run < 300; ++run) {
+        std::string bytes;
+        const std::size_t count = next() % 40;
+        for (std::size_t i = 0; i < count; ++i) {
+            bytes += pieces[next() % pieces.size()];
+        }
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        FakeFiles files;
+        files.files["in.dat"] = bytes;
+        const std::vector<std::vector<std::string_view>> commands{
+            {"in.dat"},
+            {"--preview", "--svg", "menu.svg", "in.dat"},
+            {"--fix", "out.dat", "in.dat"}};
+        for (const auto& arguments : commands) {
+            std::ostringstream out;
+            std::ostringstream err;
+            const int status = runChecker(arguments, files, out, err);
+            EXPECT_TRUE(status >= 0 && status <= 2) << status;
+            EXPECT_EQ(controls(out.str()) + controls(err.str()), 0) << out.str() << err.str();
+        }
+        if (files.files.count("menu.svg") != 0) {
+            EXPECT_EQ(controls(files.files["menu.svg"]), 0);
+        }
+    }
+}
+
+TEST(DefinitionFix, CorrectedCopies) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool commands;
+        std::string copy;
+        std::vector<int> unconvertibleLines;
+    } cases[] = {
+        {"clean stays as it is", "***A\r\nx\r\n", false, "***A\r\nx\r\n", {}},
+        {"LF and CR alone", "***A\nx\ry\r\nz", false, "***A\r\nx\r\ny\r\nz", {}},
+        {"UTF-8 title to code page 437, the command kept",
+         "***Caf\xC3\xA9 \xE2\x94\x80\nd\xC3\xA9j\xC3\xA0\n",
+         false,
+         "***Caf\x82 \xC4\r\nd\xC3\xA9j\xC3\xA0\r\n",
+         {}},
+        {"--commands converts the command too",
+         "***A\r\nd\xC3\xA9j\xC3\xA0\r\n",
+         true,
+         "***A\r\nd\x82j\x85\r\n",
+         {}},
+        {"no glyph: \"?\" and listed",
+         "***A\r\n***\xE2\x82\xAC \xF0\x9F\x98\x80\r\n",
+         false,
+         "***A\r\n***? ?\r\n",
+         {2, 2}},
+        {"code page 437 bytes kept", "***Caf\x82\r\n", false, "***Caf\x82\r\n", {}},
+        {"UTF-8 byte order mark removed", "\xEF\xBB\xBF***A\r\n", false, "***A\r\n", {}},
+        {"UTF-16 with a mark",
+         "\xFF\xFE*\0*\0*\0\xE9\0\n\0\xE9\0\n\0"s,
+         false,
+         "***\x82\r\n\xC3\xA9\r\n",
+         {}},
+        {"UTF-16 big endian, a surrogate pair",
+         "\0*\0*\0*\0S\0m\0i\0l\0e\0 \xD8\x3D\xDE\x00\0\r\0\n"s,
+         false,
+         "***Smile ?\r\n",
+         {1}},
+        {"UTF-32 little endian",
+         "*\0\0\0*\0\0\0*\0\0\0\xE9\0\0\0\r\0\0\0\n\0\0\0"s,
+         false,
+         "***\x82\r\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DefinitionFix fix = fixDefinition(c.bytes, c.commands);
+        EXPECT_EQ(fix.bytes, c.copy);
+        std::vector<int> lines;
+        for (const Unconvertible& u : fix.unconvertible) {
+            lines.push_back(u.line);
+        }
+        EXPECT_EQ(lines, c.unconvertibleLines);
+    }
+}
+
+TEST(PrintableText, NoControlCharacterPasses) {
+    EXPECT_EQ(printableText("plain name.dat"), "plain name.dat");
+    EXPECT_EQ(printableText("caf\xC3\xA9 \xE2\x82\xAC"), "caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(printableText("\x1B[31m\x07\t\x7F"), "\\x1B[31m\\x07\\x09\\x7F");
+    // C1 controls as UTF-8, a lone byte, a cut sequence, an overlong form.
+    EXPECT_EQ(printableText("\xC2\x9B|\x9B|\xC3|\xC0\xAF"), "\\xC2\\x9B|\\x9B|\\xC3|\\xC0\\xAF");
+}
+
+TEST(SvgPicture, TitleOfAnyFileNameIsWellFormed) {
+    const Checked c = check("***A\r\n");
+    const std::string svg =
+        svgPicture(c.picture, "SELBOX1 menu from " + printableText("\x1B]0;x\x07<&>\"\xFF.dat"));
+    const std::size_t start = svg.find("<title>");
+    const std::string title = svg.substr(start, svg.find("</title>") - start);
+    EXPECT_EQ(title, "<title>SELBOX1 menu from \\x1B]0;x\\x07&lt;&amp;&gt;&quot;\\xFF.dat");
 }
 
 #ifdef DUDI_CHECKER_SOURCE_DIR
