@@ -188,6 +188,8 @@ TEST_F(PosixKeyboardTest, AFatalSignalGivesTheTerminalBackAndKillsWithThatSignal
 
 TEST_F(PosixKeyboardTest, KeysTypedBeforeRawModeAreReadAsTheyWereTyped) {
     pty.type("3\r");  // cooked, with ICRNL: the terminal queues "3\n"
+    pollfd line{pty.slave(), POLLIN, 0};
+    ASSERT_EQ(::poll(&line, 1, 5000), 1);  // the line discipline has taken the line
     PosixTerminal terminal(pty.slave());
     EXPECT_EQ(terminal.typedAhead(), 2u);
     PosixKeyboard keyboard(terminal, true);
