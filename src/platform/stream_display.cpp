@@ -3,15 +3,13 @@
 
 #include <utility>
 
-#include "platform/cp437.h"
-
 namespace dudi {
 
-StreamDisplay::StreamDisplay(Writer write, std::string_view lineEnd)
-    : write_(std::move(write)), lineEnd_(lineEnd) {}
+StreamDisplay::StreamDisplay(Writer write, std::string_view lineEnd, CharacterSet set)
+    : write_(std::move(write)), glyphs_(glyphTable(set)), lineEnd_(lineEnd) {}
 
 void StreamDisplay::streamCharacter(std::uint8_t code) {
-    pending_ += cp437Utf8(code);
+    pending_ += glyphs_[code].view();
     lineOpen_ = true;
 }
 

@@ -78,10 +78,12 @@ void expectShows(const VirtualTerminal& vt, const TestFrame& f, int rows, int co
             }
         }
     }
-    EXPECT_EQ(vt.cursorVisible, f.cursorVisible);
-    if (f.cursorVisible) {
-        EXPECT_EQ(vt.row, std::min(f.cursorRow, rows));
-        EXPECT_EQ(vt.column, std::min(f.cursorColumn, columns));
+    // A cursor outside the terminal's window is hidden.
+    const bool visible = f.cursorVisible && f.cursorRow <= rows && f.cursorColumn <= columns;
+    EXPECT_EQ(vt.cursorVisible, visible);
+    if (visible) {
+        EXPECT_EQ(vt.row, f.cursorRow);
+        EXPECT_EQ(vt.column, f.cursorColumn);
         if (withShape) {
             EXPECT_EQ(vt.shape, f.shape == CursorShape::Block ? 2 : 4);
         }
@@ -165,13 +167,10 @@ TEST(TerminalGeometry, ModelSizeFromTheTerminal) {
         std::optional<DisplayGeometry> terminal;
         int rows, columns;
     } cases[] = {
-        {DisplayGeometry{25, 80}, 25, 80},
-        {DisplayGeometry{24, 80}, 25, 80},
-        {DisplayGeometry{43, 132}, 43, 80},
-        {DisplayGeometry{50, 100}, 50, 80},
-        {DisplayGeometry{44, 80}, 25, 80},
-        {DisplayGeometry{30, 70}, 25, 70},
-        {std::nullopt, 25, 80},
+        {DisplayGeometry{25, 80}, 25, 80},  {DisplayGeometry{24, 80}, 25, 80},
+        {DisplayGeometry{43, 132}, 43, 80}, {DisplayGeometry{50, 100}, 50, 80},
+        {DisplayGeometry{44, 80}, 25, 80},  {DisplayGeometry{30, 70}, 25, 80},
+        {DisplayGeometry{25, 40}, 25, 80},  {std::nullopt, 25, 80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "expect " << c.rows << "x" << c.columns);
@@ -275,15 +274,24 @@ TEST_F(TerminalDisplayTest, OnlyTheDifferenceIsSent) {
     EXPECT_EQ(show(f), "\x1b[?25l");
 }
 
-TEST_F(TerminalDisplayTest, TheCursorIsHiddenWhileDrawing) {
+// Cells on two rows are drawn with the cursor hidden; one row's cells go in
+// one write with the cursor as it is.
+TEST_F(TerminalDisplayTest, TheCursorIsHiddenWhileDrawingRows) {
     TestFrame f = menuFrame();
     f.cursorVisible = true;
     show(f);
     EXPECT_TRUE(vt.cursorVisible);
     f.at(5, 24) = ScreenCell{'w', 0x06};
-    const std::string bytes = show(f);
-    EXPECT_EQ(bytes.rfind("\x1b[?25l", 0), 0u);
-    EXPECT_NE(bytes.find("\x1b[?25h"), std::string::npos);
+    f.at(7, 24) = ScreenCell{'w', 0x06};
+    const std::string rows = show(f);
+    EXPECT_EQ(rows.rfind("\x1b[?25l", 0), 0u);
+    EXPECT_NE(rows.find("\x1b[?25h"), std::string::npos);
+    expectShows(vt, f, 25, 80);
+
+    f.at(5, 26) = ScreenCell{'x', 0x06};
+    f.at(5, 28) = ScreenCell{'y', 0x06};
+    const std::string row = show(f);
+    EXPECT_EQ(row.find("\x1b[?25"), std::string::npos) << row;
     expectShows(vt, f, 25, 80);
 }
 

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <memory>
 
+#include "platform/posix/locale_character_set.h"
 #include "platform/posix/posix_dos_console.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_keyboard.h"
@@ -26,7 +27,7 @@ int runOnPlatform(const BuildProfile& profile) {
     } else {
         std::shared_ptr<DisplayOutput> output = descriptorOutput(STDOUT_FILENO);
         display = std::make_unique<StreamDisplay>(
-            [output](std::string_view bytes) { output->write(bytes); }, "\n");
+            [output](std::string_view bytes) { output->write(bytes); }, "\n", localeCharacterSet());
     }
     PosixKeyboard keyboard(terminal);
     PosixFiles files(processEnvironment);
