@@ -14,7 +14,12 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "fakes/memory_dos_console.h"
+#include "fakes/memory_files.h"
 #include "fakes/virtual_terminal.h"
+#include "platform/keyboard.h"
+#include "selector/build_profile.h"
+#include "selector/driver.h"
 
 namespace dudi {
 namespace {
@@ -339,6 +344,58 @@ TEST_F(TerminalDisplayTest, BeepIsOneBel) {
     display->beep();
     ASSERT_EQ(output->writes.size(), 1u);
     EXPECT_EQ(output->writes[0], "\a");
+}
+
+// Keys at the prompt of a run, each changing one run of cells: a few bytes
+// each, the cursor not hidden around them, and the terminal right after each.
+TEST(TerminalDisplayAtThePrompt, OneKeyIsAFewBytes) {
+    struct Keys : Keyboard {
+        std::optional<Key> readKey() override {
+            marks.push_back(output->writes.size());
+            if (next == keys.size()) {
+                return std::nullopt;
+            }
+            return keys[next++];
+        }
+        void discardTypeAhead() override {}
+        FakeOutput* output = nullptr;
+        std::vector<Key> keys{Key::typed('1'), Key::typed(8),   Key::typed('1'), Key::typed('2'),
+                              Key::typed(27),  Key::typed('X'), Key::typed('\r')};
+        std::size_t next = 0;
+        std::vector<std::size_t> marks;
+    } keyboard;
+    auto fake = std::make_unique<FakeOutput>();
+    keyboard.output = fake.get();
+    FakeOutput& output = *fake;
+    TerminalDisplay display(std::move(fake));
+    test::MemoryDosConsole dos{true, true};
+    test::MemoryFiles files;
+    for (int i = 1; i <= 12; ++i) {
+        files.files["C:\\SELBOX1.DAT"] +=
+            "***Item " + std::to_string(i) + "\r\necho " + std::to_string(i) + "\r\n";
+    }
+    runSelector(kSELBOX1, display, keyboard, dos, files);
+    ASSERT_EQ(files.files["C:\\CONTROL.BAT"], "CLS\r\n");
+
+    VirtualTerminal vt = terminal(25, 80);
+    const auto writesBetween = [&](std::size_t from, std::size_t to) {
+        std::string bytes;
+        for (std::size_t w = from; w < to; ++w) {
+            bytes += output.writes[w];
+        }
+        return bytes;
+    };
+    vt.apply(writesBetween(0, keyboard.marks.at(0)));  // the menu
+    const char* names[] = {"first digit", "Backspace", "a digit", "a second digit", "Esc"};
+    for (std::size_t k = 0; k < std::size(names); ++k) {
+        SCOPED_TRACE(names[k]);
+        const std::string bytes = writesBetween(keyboard.marks.at(k), keyboard.marks.at(k + 1));
+        vt.apply(bytes);
+        EXPECT_LE(bytes.size(), 16u) << testing::PrintToString(bytes);
+        EXPECT_EQ(bytes.find("\x1b[?25"), std::string::npos) << testing::PrintToString(bytes);
+        EXPECT_TRUE(vt.cursorVisible);
+        EXPECT_EQ(vt.row, 22);
+    }
 }
 
 class SmallTerminalTest : public TerminalDisplayTest {
