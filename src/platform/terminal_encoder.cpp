@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "platform/pc_colours.h"
 #include "platform/screen_geometry.h"
@@ -86,9 +88,15 @@ int partsAttributeCost(std::uint8_t from, std::uint8_t to) {
 
 }  // namespace
 
-TerminalEncoder::TerminalEncoder(CharacterSet set) : glyphs_(glyphTable(set)) {
-    out_.reserve(kBufferSize);
+void TerminalEncoder::Bytes::grow(std::size_t n) {
+    const std::size_t size = 2 * (used_ + n);
+    auto data = std::make_unique_for_overwrite<char[]>(size);
+    std::copy(data_.get(), data_.get() + used_, data.get());
+    data_ = std::move(data);
+    size_ = size;
 }
+
+TerminalEncoder::TerminalEncoder(CharacterSet set) : glyphs_(glyphTable(set)), out_(kBufferSize) {}
 
 void TerminalEncoder::setTerminalSize(DisplayGeometry size) {
     if (size.rows != terminal_.rows || size.columns != terminal_.columns) {
@@ -120,7 +128,7 @@ void TerminalEncoder::putNumber(int n) {
         text[--at] = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n > 0);
-    out_.append(text.data() + at, text.size() - at);
+    out_ += std::string_view(text.data() + at, text.size() - at);
 }
 
 void TerminalEncoder::putSequence(int n, char final) {
@@ -210,12 +218,33 @@ void TerminalEncoder::clearWhole(const Frame& frame) {
     shownRows_ = frame.rows;
     shownColumns_ = frame.columns;
     shown_.assign(frame.cells.size(), looks(ScreenCell{' ', most}));
+    sent_.assign(frame.cells.size(), ScreenCell{' ', most});
 }
 
+// A row whose cells are as they were at the last present is passed over at
+// the cost of one comparison of memory.
 void TerminalEncoder::draw(const Frame& frame) {
     const int columns = visibleColumns(frame);
-    const auto cellAt = [&](int r, int c) -> const ScreenCell& {
-        return frame.cells[static_cast<std::size_t>((r - 1) * frame.columns + (c - 1))];
+    const auto rowOf = [&](const ScreenCell* cells, int r) {
+        return cells + static_cast<std::ptrdiff_t>((r - 1) * frame.columns);
+    };
+    const auto asBefore = [&](int r) {
+        return std::memcmp(rowOf(frame.cells.data(), r), rowOf(sent_.data(), r),
+                           static_cast<std::size_t>(columns) * sizeof(ScreenCell)) == 0;
+    };
+    const auto differs = [&](int r, int c) {
+        return looks(rowOf(frame.cells.data(), r)[c - 1]) != shown(r, c);
+    };
+    const auto changed = [&](int r) {
+        if (asBefore(r)) {
+            return false;
+        }
+        for (int c = 1; c <= columns; ++c) {
+            if (differs(r, c)) {
+                return true;
+            }
+        }
+        return false;
     };
     int first = 1;
     int last = visibleRows(frame);
@@ -223,14 +252,6 @@ void TerminalEncoder::draw(const Frame& frame) {
         clearWhole(frame);
         wholeFrame_ = false;
     } else {
-        const auto changed = [&](int r) {
-            for (int c = 1; c <= columns; ++c) {
-                if (looks(cellAt(r, c)) != shown(r, c)) {
-                    return true;
-                }
-            }
-            return false;
-        };
         while (first <= last && !changed(first)) {
             ++first;
         }
@@ -242,11 +263,19 @@ void TerminalEncoder::draw(const Frame& frame) {
         }
     }
     for (int r = first; r <= last; ++r) {
+        if (asBefore(r)) {
+            continue;
+        }
+        const ScreenCell* cells = rowOf(frame.cells.data(), r);
+        const ScreenCell* before = rowOf(sent_.data(), r);
         for (int c = 1; c <= columns; ++c) {
-            if (looks(cellAt(r, c)) != shown(r, c)) {
+            // A cell as it was looks as it did: shown_ holds how sent_ looks.
+            if (cells[c - 1] != before[c - 1] && differs(r, c)) {
                 sendCell(frame, r, c);
             }
         }
+        const ScreenCell* from = rowOf(frame.cells.data(), r);
+        std::copy(from, from + columns, sent_.begin() + (from - frame.cells.data()));
     }
 }
 
@@ -271,37 +300,36 @@ bool TerminalEncoder::blankLeadsInto(const Frame& frame, int row, int column) co
 void TerminalEncoder::sendCell(const Frame& frame, int row, int column) {
     const ScreenCell& cell =
         frame.cells[static_cast<std::size_t>((row - 1) * frame.columns + (column - 1))];
-    const ScreenCell want = looks(cell);
-
     std::uint8_t attribute = cell.attribute;
-    if (attribute_ >= 0) {
+    if (attribute_ >= 0 && attribute != attribute_) {
         const auto inForce = static_cast<std::uint8_t>(attribute_);
-        if (looks(ScreenCell{cell.code, inForce}) == want) {
+        if (isBlank(cell.code) && (inForce & 0x70) == (attribute & 0x70)) {
             // A blank shows the same in the attribute in force; it takes its
             // own only when the next character needs that anyway (no byte more).
-            attribute = blankLeadsInto(frame, row, column) ? cell.attribute : inForce;
+            attribute = blankLeadsInto(frame, row, column) ? attribute : inForce;
         } else if (isBlank(cell.code)) {
             // A blank needs only its background: keep the rest in force if cheaper.
             const auto backgroundOnly =
-                static_cast<std::uint8_t>((inForce & 0x8F) | (cell.attribute & 0x70));
+                static_cast<std::uint8_t>((inForce & 0x8F) | (attribute & 0x70));
             if (attributeCost(backgroundOnly) < attributeCost(attribute)) {
                 attribute = backgroundOnly;
             }
         }
     }
 
-    moveTo(row, column, attribute);
-    setAttribute(attribute);
-    out_ += glyphs_[cell.code].view();
-    shown(row, column) = want;
-    if (column == terminal_.columns) {
-        // The terminal holds its cursor on the last column with a wrap pending;
-        // where the next byte lands differs between terminals.
-        row_ = 0;
-        column_ = 0;
-    } else {
-        column_ = column + 1;
+    if (row_ != row || column_ != column) {
+        moveTo(row, column, attribute);
     }
+    if (attribute != attribute_) {
+        setAttribute(attribute);
+    }
+    out_.put(glyphs_[cell.code]);
+    shown(row, column) = looks(cell);
+    // On the last column the terminal holds its cursor with a wrap pending;
+    // where the next byte lands differs between terminals.
+    const bool edge = column == terminal_.columns;
+    row_ = edge ? 0 : row;
+    column_ = edge ? 0 : column + 1;
 }
 
 // Along `row` rightwards from `from` to `to`: a cursor move, or the cells on
@@ -461,7 +489,7 @@ std::string_view TerminalEncoder::present(const Frame& frame) {
     out_.clear();
     draw(frame);
     placeCursor(frame);
-    return out_;
+    return out_.view();
 }
 
 void TerminalEncoder::invalidate() {
@@ -487,7 +515,7 @@ std::string_view TerminalEncoder::release(const Frame& frame) {
         shapeSent_ = false;
     }
     shape_ = -1;
-    return out_;
+    return out_.view();
 }
 
 }  // namespace dudi

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,58 @@ public:
     void invalidate();
 
 private:
+    // The bytes of one present: a buffer that only grows, written byte by
+    // byte without a check of its own per call beyond the room left.
+    class Bytes {
+    public:
+        explicit Bytes(std::size_t size)
+            : data_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
+        void clear() { used_ = 0; }
+        Bytes& operator+=(char c) {
+            room(1);
+            data_[used_++] = c;
+            return *this;
+        }
+        Bytes& operator+=(std::string_view text) {
+            room(text.size());
+            char* at = data_.get() + used_;
+            for (char c : text) {
+                *at++ = c;
+            }
+            used_ += text.size();
+            return *this;
+        }
+        // All three bytes are copied, the size counted: no branch.
+        void put(const EncodedGlyph& glyph) {
+            room(glyph.bytes.size());
+            char* at = data_.get() + used_;
+            at[0] = glyph.bytes[0];
+            at[1] = glyph.bytes[1];
+            at[2] = glyph.bytes[2];
+            used_ += glyph.size;
+        }
+        void append(std::size_t count, char c) {
+            room(count);
+            char* at = data_.get() + used_;
+            for (std::size_t i = 0; i < count; ++i) {
+                *at++ = c;
+            }
+            used_ += count;
+        }
+        std::string_view view() const { return {data_.get(), used_}; }
+
+    private:
+        void room(std::size_t n) {
+            if (used_ + n > size_) {
+                grow(n);
+            }
+        }
+        void grow(std::size_t n);
+        std::unique_ptr<char[]> data_;
+        std::size_t size_;
+        std::size_t used_ = 0;
+    };
+
     // A cursor move as chosen: the vertical part, then the horizontal one.
     enum class Vertical : std::uint8_t { None, Up, Down, LineStarts, Absolute };
     enum class Horizontal : std::uint8_t { None, CarriageReturn, Left, Right, Rewrite };
@@ -90,12 +143,13 @@ private:
 
     const GlyphTable& glyphs_;
     DisplayGeometry terminal_;
-    std::string out_;
+    Bytes out_;
 
     // What the terminal shows: cells as they look, the attribute in force
     // (-1: not known), the cursor (row 0: not known), its visibility and shape
     // (-1: not known).
     std::vector<ScreenCell> shown_;
+    std::vector<ScreenCell> sent_;  // the frame's own cells at the last present
     int shownRows_ = 0;
     int shownColumns_ = 0;
     bool wholeFrame_ = true;
