@@ -3,21 +3,28 @@
 #include <langinfo.h>
 
 #include <cstdlib>
-#include <string_view>
 
 namespace dudi {
 
-CharacterSet localeCharacterSet() {
-    std::string_view name;
+std::string_view localeName() {
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(variable);
         if (value != nullptr && *value != '\0') {
-            name = value;
-            break;
+            return value;
         }
     }
+    return {};
+}
+
+bool localeNameSettlesCharacterSet() {
+    const std::string_view name = localeName();
+    return name.empty() || name == "C" || name == "POSIX" ||
+           name.find('.') != std::string_view::npos;
+}
+
+CharacterSet localeCharacterSet() {
     const char* codeset = ::nl_langinfo(CODESET);
-    return characterSetOf(codeset != nullptr ? codeset : "", name);
+    return characterSetOf(codeset != nullptr ? codeset : "", localeName());
 }
 
 }  // namespace dudi

@@ -18,7 +18,8 @@
 namespace dudi {
 
 int runOnPlatform(const BuildProfile& profile) {
-    std::setlocale(LC_CTYPE, "");
+    if (!localeNameSettlesCharacterSet())
+        std::setlocale(LC_CTYPE, "");
     PosixDosConsole dosConsole;
     PosixTerminal terminal;
     std::unique_ptr<Display> display;
