@@ -263,19 +263,19 @@ void TerminalEncoder::draw(const Frame& frame) {
         }
     }
     for (int r = first; r <= last; ++r) {
-        if (asBefore(r)) {
-            continue;
-        }
         const ScreenCell* cells = rowOf(frame.cells.data(), r);
-        const ScreenCell* before = rowOf(sent_.data(), r);
-        for (int c = 1; c <= columns; ++c) {
+        ScreenCell* before = sent_.data() + (cells - frame.cells.data());
+        const ScreenCell* seen = shown_.data() + (cells - frame.cells.data());
+        for (int c = 0; c < columns; ++c) {
             // A cell as it was looks as it did: shown_ holds how sent_ looks.
-            if (cells[c - 1] != before[c - 1] && differs(r, c)) {
-                sendCell(frame, r, c);
+            if (cells[c] == before[c]) {
+                continue;
+            }
+            before[c] = cells[c];
+            if (looks(cells[c]) != seen[c]) {
+                sendCell(frame, r, c + 1);
             }
         }
-        const ScreenCell* from = rowOf(frame.cells.data(), r);
-        std::copy(from, from + columns, sent_.begin() + (from - frame.cells.data()));
     }
 }
 
