@@ -76,8 +76,8 @@ void Screen::writeCharacter(std::uint8_t code) {
     }
     at(cursorRow_, cursorColumn_) = ScreenCell{code, attribute_};
     ++cursorColumn_;
-    if (observer_ != nullptr) {
-        observer_->character(code);
+    if (stream_ != nullptr) {
+        stream_->character(code);
     }
 }
 
@@ -95,8 +95,8 @@ void Screen::writeLiteral(std::string_view text) {
 
 void Screen::newLine() {
     endLine();
-    if (observer_ != nullptr) {
-        observer_->lineEnd();
+    if (stream_ != nullptr) {
+        stream_->lineEnd();
     }
 }
 
@@ -142,7 +142,7 @@ void Screen::controlCode(std::uint8_t code) {
     switch (code) {
         case 7:
             if (observer_ != nullptr) {
-                observer_->bell();
+                observer_->beep();
             }
             break;
         case 8:

@@ -20,10 +20,11 @@
 
 #include "platform/character_set.h"
 #include "platform/display.h"
+#include "platform/text_stream.h"
 
 namespace dudi {
 
-class StreamDisplay : public Display {
+class StreamDisplay : public Display, public TextStream {
 public:
     // `write` takes the bytes of one present and writes all of them.
     using Writer = std::function<void(std::string_view bytes)>;
@@ -33,10 +34,12 @@ public:
     DisplayGeometry geometry() override { return DisplayGeometry{}; }
     void present(const Frame& frame) override;
     void invalidate() override {}
-    void streamCharacter(std::uint8_t code) override;
-    void streamLineEnd() override;
     void release(const Frame& frame) override;
     void beep() override {}
+
+    // The written text (see console/screen.h for what it holds).
+    void character(std::uint8_t code) override;
+    void lineEnd() override;
 
 private:
     void flush();

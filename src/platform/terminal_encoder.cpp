@@ -340,6 +340,9 @@ void TerminalEncoder::sendCell(const Frame& frame, int row, int column) {
 TerminalEncoder::Way TerminalEncoder::forward(int row, int from, int to,
                                               std::uint8_t attribute) const {
     const Way right{Horizontal::Right, 0, sequenceCost(to - from)};
+    if (to - from > right.cost) {
+        return right;  // every cell is a byte at least
+    }
     int glyphBytes = 0;
     for (int c = from; c < to; ++c) {
         glyphBytes += glyphs_[shown(row, c).code].size;

@@ -13,18 +13,23 @@
 namespace dudi {
 namespace {
 
-// Records what leaves the model: characters as they are, a line end as '\n'.
-struct RecordingObserver : ScreenObserver {
-    void bell() override { ++bells; }
+// Records what leaves the model: the bells, and the text stream with its
+// characters as they are and a line end as '\n'.
+struct RecordingObserver : ScreenObserver, TextStream {
+    void beep() override { ++bells; }
     void character(std::uint8_t code) override { stream.push_back(static_cast<char>(code)); }
     void lineEnd() override { stream.push_back('\n'); }
+    void watch(Screen& screen) {
+        screen.setObserver(this);
+        screen.setTextStream(this);
+    }
     int bells = 0;
     std::string stream;
 };
 
 class ScreenTest : public ::testing::Test {
 protected:
-    ScreenTest() { screen.setObserver(&observer); }
+    ScreenTest() { observer.watch(screen); }
 
     std::string rowText(int row) const {
         std::string text;
@@ -185,7 +190,7 @@ TEST_F(ScreenTest, TabToWritesBlanksOverTheRow) {
         s.moveCursor(5, 1);
         s.writeText(std::string(80, 'x'));
         s.moveCursor(5, c.column);
-        s.setObserver(&seen);
+        seen.watch(s);
         s.tabTo(c.target);
         EXPECT_EQ(s.cursorRow(), c.endRow);
         EXPECT_EQ(s.cursorColumn(), c.endColumn);
