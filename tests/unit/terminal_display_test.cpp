@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/screen.h"
+#include "fakes/golden_menu.h"
 #include "fakes/memory_dos_console.h"
 #include "fakes/memory_files.h"
 #include "fakes/virtual_terminal.h"
@@ -119,51 +119,12 @@ protected:
     VirtualTerminal vt = terminal(25, 80);
 };
 
-std::string edge(char left, std::size_t width, char right) {
-    std::string text(1, left);
-    text.append(width, '\xCD');
-    text.push_back(right);
-    return text;
-}
-
-// The menu of one selection, as the selector draws it.
+// The golden menu screen, the cursor in its answer field (hidden).
 TestFrame menuFrame() {
-    Screen s(25, 80);
-    const auto box = [&s](int row, int column, std::size_t width, std::string_view inner,
-                          int innerFg) {
-        s.moveCursor(row, column);
-        s.setColour(12, 0);
-        s.writeText(edge('\xC9', width, '\xBB'));
-        s.moveCursor(row + 1, column);
-        s.writeText("\xBA");
-        s.setColour(innerFg, 0);
-        s.writeText(inner);
-        s.setColour(12, 0);
-        s.moveCursor(row + 1, column + static_cast<int>(width) + 1);
-        s.writeText("\xBA");
-        s.moveCursor(row + 2, column);
-        s.writeText(edge('\xC8', width, '\xBC'));
-    };
-    s.clearScreen();
-    s.setColour(12, 8);
-    s.moveCursor(2, 1);
-    s.tabTo(20);
-    s.moveCursor(3, 1);
-    s.tabTo(20);
-    box(1, 20, 30, "       THE SELECTION MENU     ", 14);
-    s.moveCursor(5, 20);
-    s.setColour(6, 0);
-    s.writeUsing("##. ", 1);
-    s.writeText("Word processor");
-    box(21, 50, 16, " Type X to EXIT ", 14);
-    box(21, 6, 39, " Enter your selection please ... ", 14);
-    s.moveCursor(22, 40);
-    s.setColour(0, 14);
-    s.writeText("     ");
     TestFrame f;
-    f.cells = s.cells();
-    f.cursorRow = 22;
-    f.cursorColumn = 40;
+    f.cells = test::goldenCells();
+    f.cursorRow = test::kGoldenCursorRow;
+    f.cursorColumn = test::kGoldenCursorColumn;
     return f;
 }
 
