@@ -359,20 +359,45 @@ TEST(TerminalDisplayAtThePrompt, OneKeyIsAFewBytes) {
     }
 }
 
-class SmallTerminalTest : public TerminalDisplayTest {
-protected:
-    SmallTerminalTest() : TerminalDisplayTest(DisplayGeometry{20, 60}) {}
-};
+// A terminal smaller than the screen is a window onto its top left: the
+// menu's cells that fit, nothing written so that it wraps or scrolls (the
+// virtual terminal fails on either), the cursor hidden while it lies beyond,
+// shown again once it is back inside; at the hand-back the cursor is held to
+// the window.
+TEST(SmallTerminal, IsAWindowOntoTheScreen) {
+    for (const DisplayGeometry size : {DisplayGeometry{20, 60}, DisplayGeometry{25, 40}}) {
+        SCOPED_TRACE(testing::Message() << size.rows << "x" << size.columns);
+        auto fake = std::make_unique<FakeOutput>();
+        fake->terminalSize = size;
+        FakeOutput& output = *fake;
+        TerminalDisplay display(std::move(fake));
+        EXPECT_EQ(display.geometry().columns, 80);
+        VirtualTerminal small = terminal(size.rows, size.columns);
+        TestFrame f = menuFrame();
+        f.cursorVisible = true;
+        f.cursorRow = 22;
+        f.cursorColumn = 42;
+        display.present(f.view());
+        small.apply(output.writes.back());
+        expectShows(small, f, size.rows, size.columns);
+        EXPECT_FALSE(small.cursorVisible);
 
-TEST_F(SmallTerminalTest, ShowsWhatFits) {
-    VirtualTerminal small = terminal(20, 60);
-    TestFrame f = menuFrame();
-    f.cursorVisible = true;
-    f.cursorRow = 24;
-    f.cursorColumn = 70;
-    display->present(f.view());
-    small.apply(output->writes.back());
-    expectShows(small, f, 20, 60);
+        f.at(22, 42) = ScreenCell{'7', 0x60};  // typed beyond the window: nothing shows
+        f.cursorRow = 5;
+        f.cursorColumn = 3;
+        display.present(f.view());
+        small.apply(output.writes.back());
+        expectShows(small, f, size.rows, size.columns);
+        EXPECT_TRUE(small.cursorVisible);
+
+        f.cursorRow = 25;
+        f.cursorColumn = 80;
+        display.release(f.view());
+        small.apply(output.writes.back());
+        EXPECT_TRUE(small.cursorVisible);
+        EXPECT_EQ(small.row, size.rows);
+        EXPECT_EQ(small.column, size.columns);
+    }
 }
 
 // Frames that change at random, some cells, some runs, the cursor, now and
