@@ -1,7 +1,9 @@
-// Figures for the menu frame: bytes sent to the terminal for the first frame
-// and for a redraw, write calls per frame, and the time from process start to
-// the first full frame, each beside the floor (a careful precomputed frame of
-// the same menu written by a program that does nothing else).
+// Figures for the menu frame: bytes sent to the terminal for the first frame,
+// for a redraw and for single keys at the prompt, write calls per frame, the
+// time from process start to the first full frame, and the instructions of a
+// whole run (valgrind's callgrind; "n/a" with the reason without it), each
+// beside the floor (a careful precomputed frame of the same menu written by a
+// program that does nothing else) where there is one.
 //
 //   dudi_bench [RUNS]               print the figures (RUNS timed starts, default 200)
 //   dudi_bench --floor-header FILE  write the floor frame as a C++ header (build step)

@@ -18,8 +18,9 @@
 namespace dudi {
 
 int runOnPlatform(const BuildProfile& profile) {
-    if (!localeNameSettlesCharacterSet())
+    if (!localeNameSettlesCharacterSet()) {
         std::setlocale(LC_CTYPE, "");
+    }
     PosixDosConsole dosConsole;
     PosixTerminal terminal;
     std::unique_ptr<Display> display;
