@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -26,6 +27,8 @@ constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kClear = "\x1b[H\x1b[2J";
 constexpr std::string_view kResetAttributes = "\x1b[0m";
 constexpr std::string_view kDefaultShape = "\x1b[0 q";
+
+static_assert(sizeof(ScreenCell) == sizeof(std::uint16_t));
 
 bool isBlank(std::uint8_t code) {
     return code == 0 || code == ' ';
@@ -268,7 +271,8 @@ void TerminalEncoder::draw(const Frame& frame) {
         const ScreenCell* seen = shown_.data() + (cells - frame.cells.data());
         for (int c = 0; c < columns; ++c) {
             // A cell as it was looks as it did: shown_ holds how sent_ looks.
-            if (cells[c] == before[c]) {
+            // Its two bytes are compared as one.
+            if (std::bit_cast<std::uint16_t>(cells[c]) == std::bit_cast<std::uint16_t>(before[c])) {
                 continue;
             }
             before[c] = cells[c];
