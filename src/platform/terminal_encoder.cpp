@@ -268,7 +268,7 @@ void TerminalEncoder::draw(const Frame& frame) {
     for (int r = first; r <= last; ++r) {
         const ScreenCell* cells = rowOf(frame.cells.data(), r);
         ScreenCell* before = sent_.data() + (cells - frame.cells.data());
-        const ScreenCell* seen = shown_.data() + (cells - frame.cells.data());
+        ScreenCell* seen = shown_.data() + (cells - frame.cells.data());
         for (int c = 0; c < columns; ++c) {
             // A cell as it was looks as it did: shown_ holds how sent_ looks.
             // Its two bytes are compared as one.
@@ -276,9 +276,18 @@ void TerminalEncoder::draw(const Frame& frame) {
                 continue;
             }
             before[c] = cells[c];
-            if (looks(cells[c]) != seen[c]) {
-                sendCell(frame, r, c + 1);
+            if (looks(cells[c]) == seen[c]) {
+                continue;
             }
+            if (cells[c].attribute == attribute_ && row_ == r && column_ == c + 1 &&
+                column_ < terminal_.columns) {
+                // The next cell of a run: its glyph alone.
+                out_.put(glyphs_[cells[c].code]);
+                seen[c] = looks(cells[c]);
+                ++column_;
+                continue;
+            }
+            sendCell(frame, r, c + 1);
         }
     }
 }
