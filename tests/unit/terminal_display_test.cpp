@@ -201,6 +201,36 @@ TEST_F(TerminalDisplayTest, HostileCellsNeverReachTheTerminalAsControls) {
     }
 }
 
+// In an 8-bit character set every cell is one byte, and none of them is a
+// control code there: below 20h only the presenter's ESC, CR and LF, and
+// nothing from 7Fh to 9Fh.
+TEST(TerminalDisplayCharacterSet, EightBitTerminalsGetNoControlBytes) {
+    for (CharacterSet set : {CharacterSet::Latin1, CharacterSet::Koi8R, CharacterSet::Ascii}) {
+        SCOPED_TRACE(testing::Message() << "set " << static_cast<int>(set));
+        auto fake = std::make_unique<FakeOutput>();
+        FakeOutput& output = *fake;
+        TerminalDisplay display(std::move(fake), set);
+        TestFrame f;
+        for (std::size_t i = 0; i < f.cells.size(); ++i) {
+            f.cells[i] = ScreenCell{static_cast<std::uint8_t>(i % 256), 0x07};
+        }
+        display.present(f.view());
+        const std::string bytes = output.all();
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            ASSERT_FALSE((b < 0x20 && b != 0x1B && b != '\r' && b != '\n') ||
+                         (b >= 0x7F && b < 0xA0))
+                << i;
+        }
+    }
+    // The double box lines of the menu are KOI8-R's own.
+    auto fake = std::make_unique<FakeOutput>();
+    FakeOutput& output = *fake;
+    TerminalDisplay display(std::move(fake), CharacterSet::Koi8R);
+    display.present(menuFrame().view());
+    EXPECT_NE(output.all().find("\xA5\xA0\xA0\xA0"), std::string::npos);
+}
+
 TEST_F(TerminalDisplayTest, FirstPresentTakesTheScreenOver) {
     TestFrame f = menuFrame();
     const std::string bytes = show(f);
