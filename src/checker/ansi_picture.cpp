@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/cp437.h"
+#include "platform/pc_colours.h"
 
 namespace dudi {
 
@@ -12,18 +13,13 @@ bool isBlank(std::uint8_t code) {
     return code == 0 || code == ' ';
 }
 
-// PC colour order to ANSI: bits 0 and 2 swap.
-int ansiColour(int pc) {
-    return (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2);
-}
-
 std::string sgr(std::uint8_t attribute) {
     std::string s = "\x1b[0;";
-    if ((attribute & 0x80) != 0) {
+    if (blinks(attribute)) {
         s += "5;";
     }
-    s += std::to_string(((attribute & 8) != 0 ? 90 : 30) + ansiColour(attribute & 7));
-    s += ";" + std::to_string(40 + ansiColour((attribute >> 4) & 7)) + "m";
+    s += std::to_string(foregroundCode(attribute));
+    s += ";" + std::to_string(backgroundCode(attribute)) + "m";
     return s;
 }
 

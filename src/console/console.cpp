@@ -24,6 +24,8 @@ Console::Console(Display& display, Keyboard& keyboard, DosConsole& dosConsole)
       dosConsole_(dosConsole),
       screen_(modelGeometry(display).rows, modelGeometry(display).columns) {
     screen_.setObserver(this);
+    // A display that is a stream of characters takes the written text.
+    screen_.setTextStream(dynamic_cast<TextStream*>(&display));
 }
 
 // Every screen operation begins here: the safe point to act on an end request.
@@ -71,18 +73,6 @@ void Console::writeUsing(std::string_view picture, int number) {
 
 void Console::beep() {
     display_.beep();
-}
-
-void Console::bell() {
-    display_.beep();
-}
-
-void Console::character(std::uint8_t code) {
-    display_.streamCharacter(code);
-}
-
-void Console::lineEnd() {
-    display_.streamLineEnd();
 }
 
 Frame Console::frame(bool cursorVisible, CursorShape shape) const {

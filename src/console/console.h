@@ -44,8 +44,8 @@ public:
     // and Ctrl+Break, EndRequested when an end is requested.
     std::string inputText(std::string_view prompt);
 
-    // The BEL character to the console output.
-    void beep();
+    // The BEL character to the console output (the screen's bell too).
+    void beep() override;
 
     // Bytes through the system's direct console output: at the cursor of the
     // screen once the display is in use and is the terminal, to standard
@@ -76,11 +76,6 @@ public:
 private:
     void startScreen();
     Frame frame(bool cursorVisible, CursorShape shape) const;
-
-    // ScreenObserver
-    void bell() override;
-    void character(std::uint8_t code) override;
-    void lineEnd() override;
 
     Display& display_;
     Keyboard& keyboard_;

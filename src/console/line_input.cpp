@@ -105,21 +105,21 @@ private:
     std::string shown_;
 };
 
-// While a line is edited its cells are rewritten again and again; a display
-// that is a stream of characters receives only the line as it stands at its
-// end (streamed by the line input itself), so the observer is taken off.
-class ObserverPause {
+// While a line is edited its cells are rewritten again and again; a text
+// stream receives only the line as it stands at its end, so it is taken off
+// the screen meanwhile.
+class StreamPause {
 public:
-    ObserverPause(Screen& screen, ScreenObserver* observer) : screen_(screen), observer_(observer) {
-        screen_.setObserver(nullptr);
+    explicit StreamPause(Screen& screen) : screen_(screen), stream_(screen.textStream()) {
+        screen_.setTextStream(nullptr);
     }
-    ~ObserverPause() { screen_.setObserver(observer_); }
-    ObserverPause(const ObserverPause&) = delete;
-    ObserverPause& operator=(const ObserverPause&) = delete;
+    ~StreamPause() { screen_.setTextStream(stream_); }
+    StreamPause(const StreamPause&) = delete;
+    StreamPause& operator=(const StreamPause&) = delete;
 
 private:
     Screen& screen_;
-    ScreenObserver* observer_;
+    TextStream* stream_;
 };
 
 }  // namespace
@@ -131,7 +131,7 @@ std::string Console::inputText(std::string_view prompt) {
         writeText("? ");
         LineEditor editor;
         const LineEnd end = [&] {
-            ObserverPause pause(screen_, this);
+            StreamPause pause(screen_);
             EchoArea echo(screen_);
             for (;;) {
                 const CursorShape shape =
@@ -153,8 +153,10 @@ std::string Console::inputText(std::string_view prompt) {
                 echo.show(editor.text(), editor.cursor());
             }
         }();
-        for (unsigned char c : editor.text()) {
-            character(c);
+        if (TextStream* stream = screen_.textStream()) {
+            for (unsigned char c : editor.text()) {
+                stream->character(c);
+            }
         }
         if (end == LineEnd::InputEnded) {
             throw RunError::numbered(err::InputPastEndOfFile);

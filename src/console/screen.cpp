@@ -3,6 +3,8 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <stdexcept>
 
 #include "console/run_error.h"
@@ -76,8 +78,8 @@ void Screen::writeCharacter(std::uint8_t code) {
     }
     at(cursorRow_, cursorColumn_) = ScreenCell{code, attribute_};
     ++cursorColumn_;
-    if (observer_ != nullptr) {
-        observer_->character(code);
+    if (stream_ != nullptr) {
+        stream_->character(code);
     }
 }
 
@@ -95,8 +97,8 @@ void Screen::writeLiteral(std::string_view text) {
 
 void Screen::newLine() {
     endLine();
-    if (observer_ != nullptr) {
-        observer_->lineEnd();
+    if (stream_ != nullptr) {
+        stream_->lineEnd();
     }
 }
 
@@ -142,7 +144,7 @@ void Screen::controlCode(std::uint8_t code) {
     switch (code) {
         case 7:
             if (observer_ != nullptr) {
-                observer_->bell();
+                observer_->beep();
             }
             break;
         case 8:
@@ -245,19 +247,21 @@ void Screen::writeUsing(std::string_view picture, int number) {
         end = after;
     }
 
-    const std::string digits = std::to_string(number);
-    std::string field;
-    if (digits.size() > digitPositions) {
-        field = "%";
+    std::array<char, 12> text{};
+    const auto length = static_cast<std::size_t>(
+        std::to_chars(text.data(), text.data() + text.size(), number).ptr - text.data());
+    if (length > digitPositions) {
+        writeCharacter('%');
     } else {
-        field.assign(digitPositions - digits.size(), ' ');
+        writeBlanks(static_cast<int>(digitPositions - length));
     }
-    field += digits;
+    writeLiteral(std::string_view(text.data(), length));
     if (point) {
-        field.push_back('.');
-        field.append(decimals, '0');
+        writeCharacter('.');
+        for (std::size_t i = 0; i < decimals; ++i) {
+            writeCharacter('0');
+        }
     }
-    writeLiteral(field);
 
     const std::size_t next = picture.find('#', end);
     writeLiteral(picture.substr(end, next == std::string_view::npos ? next : next - end));

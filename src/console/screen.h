@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "platform/screen_cell.h"
+#include "platform/text_stream.h"
 
 namespace dudi {
 
-// What leaves the model while it is written: the bell, and the stream of
-// written characters for a display that is not a terminal. The stream holds
+// What leaves the model while it is written: the bell, to the observer, and
+// the written text, to a text stream when the display is one. The stream gets
 // every character written into a cell (tab blanks and picture output included;
 // not the blank a backspace leaves) and the line ends asked for: newLine, and
 // CR or LF in a text. A wrap, the fit rule of writeText and the line end of
@@ -22,9 +23,7 @@ namespace dudi {
 class ScreenObserver {
 public:
     virtual ~ScreenObserver() = default;
-    virtual void bell() = 0;
-    virtual void character(std::uint8_t code) = 0;
-    virtual void lineEnd() = 0;
+    virtual void beep() = 0;
 };
 
 class Screen {
@@ -32,6 +31,8 @@ public:
     Screen(int rows, int columns);
 
     void setObserver(ScreenObserver* observer) { observer_ = observer; }
+    void setTextStream(TextStream* stream) { stream_ = stream; }
+    TextStream* textStream() const { return stream_; }
 
     int rows() const { return rows_; }
     int columns() const { return columns_; }
@@ -77,6 +78,7 @@ private:
     int background_ = 0;
     std::uint8_t attribute_ = 0x07;
     ScreenObserver* observer_ = nullptr;
+    TextStream* stream_ = nullptr;
 };
 
 // The one-character text of a code 0 to 255 (error 5 otherwise).

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/posix/descriptor_output.h"
+#include "platform/posix/locale_character_set.h"
 #include "platform/posix/posix_dos_console.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_keyboard.h"
@@ -22,19 +23,23 @@ int main() {
     using namespace dudi;
     openClosedStandardHandles();
     ignoreBrokenPipes();
-    std::setlocale(LC_CTYPE, "");
+    if (!localeNameSettlesCharacterSet()) {
+        std::setlocale(LC_CTYPE, "");
+    }
+    const CharacterSet characterSet = localeCharacterSet();
     PosixTerminal terminal;
     DescriptorOutput consoleOutput(STDOUT_FILENO, &terminal);
     PosixDosConsole dosConsole(consoleOutput);
     std::unique_ptr<Display> display;
     if (dosConsole.standardOutputIsConsole()) {
         display = std::make_unique<TerminalDisplay>(
-            std::make_unique<DescriptorOutput>(STDOUT_FILENO, &terminal));
+            std::make_unique<DescriptorOutput>(STDOUT_FILENO, &terminal), characterSet);
     } else {
         display = std::make_unique<StreamDisplay>(
-            [&consoleOutput](std::string_view bytes) { consoleOutput.write(bytes); }, "\n");
+            [&consoleOutput](std::string_view bytes) { consoleOutput.write(bytes); }, "\n",
+            characterSet);
     }
-    PosixKeyboard keyboard(terminal);
+    PosixKeyboard keyboard(terminal, characterSet == CharacterSet::Utf8);
     PosixFiles files(processEnvironment);
     return runSelector(DUDI_PROFILE, *display, keyboard, dosConsole, files);
 }

@@ -49,11 +49,6 @@ public:
     // next present() sends the whole frame.
     virtual void invalidate() = 0;
 
-    // A display that is a stream of characters (standard output is not a
-    // terminal) receives the written text here; a terminal ignores these.
-    virtual void streamCharacter(std::uint8_t /*code*/) {}
-    virtual void streamLineEnd() {}
-
     // At every end, only when present() ran: shows `frame` (whose last row the
     // console has blanked) and hands the display back: colours reset, cursor
     // shown at the frame's cursor with the shape it had at start.

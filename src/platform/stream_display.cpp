@@ -3,19 +3,17 @@
 
 #include <utility>
 
-#include "platform/cp437.h"
-
 namespace dudi {
 
-StreamDisplay::StreamDisplay(Writer write, std::string_view lineEnd)
-    : write_(std::move(write)), lineEnd_(lineEnd) {}
+StreamDisplay::StreamDisplay(Writer write, std::string_view lineEnd, CharacterSet set)
+    : write_(std::move(write)), glyphs_(glyphTable(set)), lineEnd_(lineEnd) {}
 
-void StreamDisplay::streamCharacter(std::uint8_t code) {
-    pending_ += cp437Utf8(code);
+void StreamDisplay::character(std::uint8_t code) {
+    pending_ += glyphs_[code].view();
     lineOpen_ = true;
 }
 
-void StreamDisplay::streamLineEnd() {
+void StreamDisplay::lineEnd() {
     pending_ += lineEnd_;
     lineOpen_ = false;
 }
@@ -33,7 +31,7 @@ void StreamDisplay::present(const Frame& /*frame*/) {
 
 void StreamDisplay::release(const Frame& /*frame*/) {
     if (lineOpen_) {
-        streamLineEnd();
+        lineEnd();
     }
     flush();
 }

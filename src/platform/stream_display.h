@@ -2,9 +2,10 @@
 // a pipe): the written text goes out as a stream of characters, without
 // positions or colours.
 //
-// - Each character written into a cell goes out as the UTF-8 of its code page
-//   437 glyph (printable ASCII is itself; code 0 is a space), so no byte of a
-//   cell is ever written as a control character.
+// - Each character written into a cell goes out as its code page 437 glyph in
+//   the character set given (character_set.h: UTF-8, or an 8-bit set with
+//   ASCII stand-ins; printable ASCII is itself, code 0 is a space), so no byte
+//   of a cell is ever written as a control character.
 // - Each line end asked for (newLine, CR or LF in a text) is the platform's
 //   line end: LF on POSIX, CR LF on Windows. Wraps, cursor moves and colours
 //   leave no trace.
@@ -17,29 +18,34 @@
 #include <string>
 #include <string_view>
 
+#include "platform/character_set.h"
 #include "platform/display.h"
+#include "platform/text_stream.h"
 
 namespace dudi {
 
-class StreamDisplay : public Display {
+class StreamDisplay : public Display, public TextStream {
 public:
     // `write` takes the bytes of one present and writes all of them.
     using Writer = std::function<void(std::string_view bytes)>;
-    StreamDisplay(Writer write, std::string_view lineEnd);
+    StreamDisplay(Writer write, std::string_view lineEnd, CharacterSet set = CharacterSet::Utf8);
 
     // The model is the standard 80 x 25 screen.
     DisplayGeometry geometry() override { return DisplayGeometry{}; }
     void present(const Frame& frame) override;
     void invalidate() override {}
-    void streamCharacter(std::uint8_t code) override;
-    void streamLineEnd() override;
     void release(const Frame& frame) override;
     void beep() override {}
+
+    // The written text (see console/screen.h for what it holds).
+    void character(std::uint8_t code) override;
+    void lineEnd() override;
 
 private:
     void flush();
 
     Writer write_;
+    const GlyphTable& glyphs_;
     std::string lineEnd_;
     std::string pending_;
     bool lineOpen_ = false;  // characters written since the last line end

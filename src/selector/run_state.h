@@ -17,8 +17,15 @@ struct RunState {
     // Where the selector is: just after the start of the statement in progress.
     std::uint32_t failurePoint = 0;
 
+    // A statement number, looked up in the statement table when the program
+    // is compiled rather than at each step.
+    struct Statement {
+        consteval Statement(std::uint16_t number) : point(failurePointIn(number)) {}
+        std::uint32_t point;
+    };
+
     // Each step states its number where it begins.
-    void at(std::uint16_t statement) { failurePoint = failurePointIn(statement); }
+    void at(Statement statement) { failurePoint = statement.point; }
 };
 
 }  // namespace dudi

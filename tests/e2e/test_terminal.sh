@@ -92,4 +92,31 @@ ends "$d" "Ctrl+C"
 expect_eq "Ctrl+C leaves control.bat empty" "$(bytes_of "$d/control.bat")" "$(bytes '')"
 expect_eq "Ctrl+C writes no error hand-off" "$(ls "$d/b")" ""
 
+# An 8-bit locale: the glyphs in its character set, never a byte from 80h to
+# 9Fh. KOI8-R has the menu's double box lines; the locale need not be
+# installed (its name decides when the C library cannot load it). The raw
+# bytes are taken by script(1) between tmux and the program.
+c1_bytes() { od -An -v -tx1 "$1" | tr ' ' '\n' | grep -c '^[89][0-9a-f]$'; }
+d=$(fresh_dir)
+menu12 >"$d/selbox1.dat"
+mkdir "$d/b"
+tmux_run 80 "cd '$d' && stty -g >.stty-before && env LC_ALL= LC_CTYPE= LANG=ru_RU.KOI8-R DUDI_DRIVE_B='$d/b' script -qfec '$DUDI_BUILD/selbox1' .raw; echo \$? >.exit.tmp; stty -g >.stty-after; mv .exit.tmp .exit"
+wait_for_screen "Type X to EXIT"
+tmux_keys 3 Enter
+ends "$d" "KOI8-R terminal"
+expect_eq "KOI8-R: the top of the title box" "$(LC_ALL=C grep -c $'\xa5\xa0\xa0\xa0\xa0' "$d/.raw")" 1
+expect_eq "KOI8-R: no byte from 80h to 9Fh" "$(c1_bytes "$d/.raw")" 0
+expect_eq "KOI8-R: no UTF-8 box" "$(LC_ALL=C grep -c $'\xe2\x95' "$d/.raw")" 0
+expect_eq "KOI8-R: the answer works" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 3\r\n')"
+
+# The stream display (standard output a file) follows the locale the same way:
+# Latin-1 has no box drawing, so the box is drawn in ASCII stand-ins.
+d=$(fresh_dir)
+menu12 >"$d/selbox1.dat"
+(cd "$d" && env LC_ALL= LC_CTYPE= LANG=de_DE.ISO-8859-1 "$DUDI_BUILD/selbox1" </dev/null >"$d/latin1")
+(cd "$d" && env LC_ALL=C.UTF-8 "$DUDI_BUILD/selbox1" </dev/null >"$d/utf8")
+expect_eq "Latin-1 stream: box in stand-ins" "$(grep -c '^+==============================+$' "$d/latin1")" 1
+expect_eq "Latin-1 stream: no byte from 80h to 9Fh" "$(c1_bytes "$d/latin1")" 0
+expect_eq "UTF-8 stream: box glyphs" "$(grep -c '^╔══════════════════════════════╗$' "$d/utf8")" 1
+
 finish

@@ -31,18 +31,31 @@ expect_eq "5 at 790: nothing after it" "$(tmux_screen | sed -n '7,23p' | tr -d '
 expect_eq "5 at 790: control.bat empty" "$(bytes_of "$d/control.bat")" "$(bytes '')"
 expect_eq "5 at 790: terminal restored" "$(cat "$d/.stty-after")" "$(cat "$d/.stty-before")"
 
-# 5 at 511 and 780 on a terminal narrower than the menu.
-narrow() { # COUNT LINE
-    local d
+# A terminal narrower than the menu is a window onto its left 40 columns: no
+# wrap, no scroll, no error; the answer works and the terminal comes back.
+narrow() { # COUNT ANSWER ROW-5
+    local d screen
     d=$(fresh_dir)
     menu "$1" >"$d/selbox1.dat"
     mkdir "$d/b"
-    tmux_run 40 "cd '$d' && DUDI_DRIVE_B='$d/b' '$DUDI_BUILD/selbox1'; echo \$? >.exit"
+    tmux_run 40 "cd '$d' && stty -g >.stty-before && env DUDI_DRIVE_B='$d/b' '$DUDI_BUILD/selbox1'; echo \$? >.exit.tmp; stty -g >.stty-after; mv .exit.tmp .exit"
+    wait_for_screen "Enter your selection please ... ?"
+    screen=$(tmux_screen)
+    expect_eq "narrow, $1 selections: top row" "$(sed -n 1p <<<"$screen")" \
+        "                   ╔════════════════════"
+    expect_eq "narrow, $1 selections: row 5" "$(sed -n 5p <<<"$screen")" "$3"
+    expect_eq "narrow, $1 selections: prompt row cut at 40" "$(sed -n 22p <<<"$screen")" \
+        "     ║ Enter your selection please ... ?"
+    expect_eq "narrow, $1 selections: nothing wrapped" "$(sed -n 24,25p <<<"$screen" | tr -d ' \n')" ""
+    tmux_keys "$2" Enter
     wait_for_exit "$d"
-    expect_eq "narrow terminal, $1 selections" "$(bytes_of "$d/b/control.bat")" "$(trap_file 5 "$2")"
+    expect_eq "narrow, $1 selections: exit code" "$(cat "$d/.exit")" 0
+    expect_eq "narrow, $1 selections: hand-off" "$(bytes_of "$d/control.bat")" "$(bytes "echo $2\r\n")"
+    expect_eq "narrow, $1 selections: no error hand-off" "$(ls "$d/b")" ""
+    expect_eq "narrow, $1 selections: terminal restored" "$(cat "$d/.stty-after")" "$(cat "$d/.stty-before")"
 }
-narrow 3 511
-narrow 12 780
+narrow 3 2 "                    1. Item 1"
+narrow 12 11 "     1. Item 1"
 
 # The fatal report in a terminal: with the key prompt when both standard
 # handles are the terminal, without it when standard input is not.

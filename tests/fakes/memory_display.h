@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/text_stream.h"
 
 namespace dudi::test {
 
-class MemoryDisplay : public Display {
+class MemoryDisplay : public Display, public TextStream {
 public:
     explicit MemoryDisplay(int height = 25, int width = 80) : geometry_{height, width} {}
 
@@ -18,8 +19,8 @@ public:
         ++presents;
     }
     void invalidate() override { ++invalidations; }
-    void streamCharacter(std::uint8_t code) override { stream.push_back(static_cast<char>(code)); }
-    void streamLineEnd() override { stream.push_back('\n'); }
+    void character(std::uint8_t code) override { stream.push_back(static_cast<char>(code)); }
+    void lineEnd() override { stream.push_back('\n'); }
     void release(const Frame& frame) override {
         keep(frame);
         released = true;

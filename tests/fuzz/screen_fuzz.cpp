@@ -14,7 +14,8 @@
 // Invariants: the screen's cursor stays on rows 1 to R and columns 1 to W + 1;
 // a refused move or colour changes nothing; only error 5 escapes; after every
 // present the terminal shows every cell of the frame that fits on it and the
-// cursor where the frame has it, in its shape; one write per present; the
+// cursor where the frame has it, in its shape, or hidden when the frame hides
+// it or it lies beyond the terminal; one write per present; the
 // hand-back leaves the colours reset, the cursor shown and its shape the
 // terminal's own.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -63,7 +64,8 @@ VirtualTerminal strictTerminal(int rows, int columns) {
     return VirtualTerminal(rows, columns, [](const std::string& what) { fail(what.c_str()); });
 }
 
-void checkShows(const VirtualTerminal& vt, const Frame& frame) {
+// `released`: at the hand-back the cursor is shown, held to the terminal.
+void checkShows(const VirtualTerminal& vt, const Frame& frame, bool released = false) {
     const int rows = std::min(frame.rows, vt.rows());
     const int columns = std::min(frame.columns, vt.columns());
     for (int r = 1; r <= rows; ++r) {
@@ -73,11 +75,19 @@ void checkShows(const VirtualTerminal& vt, const Frame& frame) {
             check(showsCell(vt.at(r, c), cell), "the terminal shows every cell that fits");
         }
     }
-    if (frame.cursorVisible) {
-        check(vt.cursorVisible, "the cursor shown");
-        check(vt.row == std::clamp(frame.cursorRow, 1, rows) &&
+    if (released) {
+        check(vt.cursorVisible && vt.row == std::clamp(frame.cursorRow, 1, rows) &&
                   vt.column == std::clamp(frame.cursorColumn, 1, columns),
+              "the cursor shown at the hand-back");
+        return;
+    }
+    // A cursor outside the terminal's window is hidden.
+    if (frame.cursorVisible && frame.cursorRow <= vt.rows() && frame.cursorColumn <= vt.columns()) {
+        check(vt.cursorVisible, "the cursor shown");
+        check(vt.row == frame.cursorRow && vt.column == frame.cursorColumn,
               "the cursor where the frame has it");
+    } else {
+        check(!vt.cursorVisible, "the cursor hidden");
     }
 }
 
@@ -105,7 +115,7 @@ public:
         if (presented_) {
             const Frame frame = frameOf(true, CursorShape::Underline);
             replay([&] { display_->release(frame); });
-            checkShows(*vt_, frame);
+            checkShows(*vt_, frame, true);
             check(vt_->fg == 39 && vt_->bg == 49 && !vt_->blink, "colours reset at the hand-back");
             check(vt_->shape == 0, "the terminal's own cursor shape at the hand-back");
         }
@@ -216,7 +226,8 @@ private:
                 presented_ = true;
                 checkShows(*vt_, frame);
                 check(vt_->bells == bells, "no BEL in a present");
-                if (visible) {
+                if (visible && frame.cursorRow <= vt_->rows() &&
+                    frame.cursorColumn <= vt_->columns()) {
                     check(vt_->shape == (shape == CursorShape::Block ? 2 : 4),
                           "the cursor in the frame's shape");
                 } else {

@@ -1,6 +1,8 @@
 // The code page 437 glyph table, its UTF-8, and the way back from a character.
 #include "platform/cp437.h"
 
+#include "platform/character_set.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -99,6 +101,95 @@ TEST(Cp437, CharactersBackToTheirCodes) {
                      << "U+" << std::hex << static_cast<std::uint32_t>(c.character));
         EXPECT_EQ(cp437FromUnicode(c.character), c.code);
     }
+}
+
+// Which set a locale names: by its codeset, and by its name when the C library
+// reports only ASCII (the C locale, or a locale it could not load).
+TEST(CharacterSet, OfTheLocale) {
+    struct Case {
+        const char* codeset;
+        const char* name;
+        CharacterSet set;
+    } cases[] = {
+        {"UTF-8", "en_US.UTF-8", CharacterSet::Utf8},
+        {"ANSI_X3.4-1968", "", CharacterSet::Utf8},
+        {"ANSI_X3.4-1968", "C", CharacterSet::Utf8},
+        {"ANSI_X3.4-1968", "POSIX", CharacterSet::Utf8},
+        {"ANSI_X3.4-1968", "de_DE", CharacterSet::Utf8},
+        {"ANSI_X3.4-1968", "en_US.utf8", CharacterSet::Utf8},
+        {"ISO-8859-1", "de_DE", CharacterSet::Latin1},
+        {"ANSI_X3.4-1968", "de_DE.ISO-8859-1", CharacterSet::Latin1},
+        {"ANSI_X3.4-1968", "fr_FR.iso885915@euro", CharacterSet::Latin9},
+        {"ISO-8859-15", "fr_FR@euro", CharacterSet::Latin9},
+        {"ANSI_X3.4-1968", "pl_PL.ISO8859-2", CharacterSet::Latin2},
+        {"KOI8-R", "ru_RU.KOI8-R", CharacterSet::Koi8R},
+        {"ANSI_X3.4-1968", "ru_RU.koi8r", CharacterSet::Koi8R},
+        {"KOI8-U", "uk_UA.KOI8-U", CharacterSet::Koi8U},
+        {"CP1251", "be_BY.CP1251", CharacterSet::Cp1251},
+        {"", "ru_RU.windows-1251", CharacterSet::Cp1251},
+        {"CP1252", "", CharacterSet::Latin1},
+        // A set not known here: ASCII and stand-ins, never bytes it may read otherwise.
+        {"EUC-JP", "ja_JP.eucJP", CharacterSet::Ascii},
+        {"ANSI_X3.4-1968", "zh_CN.GB18030", CharacterSet::Ascii},
+        // The codeset, when it names a set, wins over the name.
+        {"UTF-8", "ru_RU.KOI8-R", CharacterSet::Utf8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.codeset << " / " << c.name);
+        EXPECT_EQ(characterSetOf(c.codeset, c.name), c.set);
+    }
+}
+
+// Every glyph in every 8-bit set is one byte, never a control code (00h-1Fh,
+// 7Fh, 80h-9Fh); printable ASCII is itself; a glyph the set has is its byte,
+// one it lacks an ASCII stand-in.
+TEST(CharacterSet, EightBitGlyphs) {
+    for (CharacterSet set :
+         {CharacterSet::Ascii, CharacterSet::Latin1, CharacterSet::Latin2, CharacterSet::Latin9,
+          CharacterSet::Koi8R, CharacterSet::Koi8U, CharacterSet::Cp1251}) {
+        SCOPED_TRACE(testing::Message() << "set " << static_cast<int>(set));
+        for (unsigned code = 0; code < 256; ++code) {
+            const std::string_view g = glyphBytes(set, static_cast<std::uint8_t>(code));
+            ASSERT_EQ(g.size(), 1u) << code;
+            const auto b = static_cast<unsigned char>(g[0]);
+            EXPECT_FALSE(b < 0x20 || (b >= 0x7F && b < 0xA0)) << "code " << code;
+            if (set == CharacterSet::Ascii) {
+                EXPECT_LT(b, 0x7F) << "code " << code;
+            }
+            if (code >= 0x20 && code < 0x7F) {
+                EXPECT_EQ(b, code);
+            }
+        }
+    }
+    struct Case {
+        CharacterSet set;
+        std::uint8_t code;
+        char byte;
+    } cases[] = {
+        {CharacterSet::Latin1, 0x82, '\xE9'},  // e acute
+        {CharacterSet::Latin1, 0xE1, '\xDF'},  // sharp s
+        {CharacterSet::Latin1, 0xAB, '\xBD'},  // one half
+        {CharacterSet::Latin9, 0xAB, '?'},     // no one half in Latin-9
+        {CharacterSet::Latin1, 0xFF, '\xA0'},  // no-break space
+        {CharacterSet::Latin1, 0xC9, '+'},     // box corner
+        {CharacterSet::Latin1, 0xCD, '='},     // double line
+        {CharacterSet::Latin1, 0xBA, '|'},    {CharacterSet::Latin1, 0xB1, '#'},  // shade
+        {CharacterSet::Latin1, 0x00, ' '},    {CharacterSet::Latin2, 0x82, '\xE9'},
+        {CharacterSet::Latin2, 0x85, 'a'},    // a grave: not in Latin-2
+        {CharacterSet::Koi8R, 0xC9, '\xA5'},  // the double box drawing of KOI8-R
+        {CharacterSet::Koi8R, 0xCD, '\xA0'},  {CharacterSet::Koi8R, 0xBA, '\xA1'},
+        {CharacterSet::Koi8R, 0xC4, '-'},  // single lines lie in 80h-9Fh there
+        {CharacterSet::Koi8R, 0xF8, 'o'},  // so does the degree sign
+        {CharacterSet::Koi8R, 0x82, 'e'},     {CharacterSet::Cp1251, 0xF8, '\xB0'},
+        {CharacterSet::Cp1251, 0xCD, '='},    {CharacterSet::Ascii, 0x81, 'u'},
+        {CharacterSet::Ascii, 0x01, 'o'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "set " << static_cast<int>(c.set) << " code " << int{c.code});
+        EXPECT_EQ(glyphBytes(c.set, c.code), std::string_view(&c.byte, 1));
+    }
+    EXPECT_EQ(glyphBytes(CharacterSet::Utf8, 0xC9), "\u2554");
 }
 
 }  // namespace

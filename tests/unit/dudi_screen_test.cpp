@@ -160,6 +160,30 @@ TEST(DudiScreen, ColourOutsideTheScreenColoursFailsAt790) {
     EXPECT_NE(trap.find("REM  error line --->         790 \r\n"), std::string::npos) << trap;
 }
 
+// A model screen narrower than the menu (no terminal or console gives one: a
+// narrower display is a window onto the 80 columns) fails where the menu first
+// places the cursor beyond it: the exit box at 511, or the second column of
+// entries at 780.
+TEST(DudiScreen, ANarrowModelScreenFailsWhereTheMenuLeavesIt) {
+    struct Case {
+        int selections;
+        const char* line;
+    } cases[] = {{3, "511"}, {12, "780"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.selections << " selections");
+        test::SelectorHarness h;
+        h.display = test::MemoryDisplay(25, 40);
+        h.file("C:\\SELBOX1.DAT") = definition(c.selections);
+        h.keyboard.type("1\r");
+        EXPECT_EQ(h.run(), 0);
+        const std::string& trap = h.file("B:\\CONTROL.BAT");
+        EXPECT_NE(trap.find("REM  error # --->            5 \r\n"), std::string::npos) << trap;
+        EXPECT_NE(trap.find(std::string("REM  error line --->         ") + c.line + " \r\n"),
+                  std::string::npos)
+            << trap;
+    }
+}
+
 TEST(DudiScreen, EntryColoursAndTitlesWithControlCodes) {
     test::SelectorHarness h;
     h.file("C:\\SELBOX1.DAT") =

@@ -235,24 +235,6 @@ TEST(PosixKeyboard, InputThatIsNotATerminalGivesEachByteAsTyped) {
     ::close(fds[0]);
 }
 
-TEST(LocaleIsUtf8, TakesTheCodesetOrTheLocaleName) {
-    const struct {
-        const char* codeset;
-        const char* name;
-        bool utf8;
-    } cases[] = {
-        {"UTF-8", "en_US.UTF-8", true},
-        {"ANSI_X3.4-1968", "", true},            // no hint at all
-        {"ANSI_X3.4-1968", "C", false},          // an 8-bit locale asked for
-        {"ANSI_X3.4-1968", "de_DE.utf8", true},  // not set, or not installed
-        {"ISO-8859-1", "de_DE.ISO-8859-1", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.codeset) + " / " + c.name);
-        EXPECT_EQ(localeIsUtf8(c.codeset, c.name), c.utf8);
-    }
-}
-
 // In a child: `body` runs, then the child writes 'r' to the status pipe and
 // ends. Returns what the parent saw: the status byte ('-' for none), the way
 // the child ended, and how long it took.

@@ -9,22 +9,29 @@
 
 #include "console/run_error.h"
 #include "fakes/error_number.h"
+#include "fakes/golden_menu.h"
+#include "fakes/selector_harness.h"
 
 namespace dudi {
 namespace {
 
-// Records what leaves the model: characters as they are, a line end as '\n'.
-struct RecordingObserver : ScreenObserver {
-    void bell() override { ++bells; }
+// Records what leaves the model: the bells, and the text stream with its
+// characters as they are and a line end as '\n'.
+struct RecordingObserver : ScreenObserver, TextStream {
+    void beep() override { ++bells; }
     void character(std::uint8_t code) override { stream.push_back(static_cast<char>(code)); }
     void lineEnd() override { stream.push_back('\n'); }
+    void watch(Screen& screen) {
+        screen.setObserver(this);
+        screen.setTextStream(this);
+    }
     int bells = 0;
     std::string stream;
 };
 
 class ScreenTest : public ::testing::Test {
 protected:
-    ScreenTest() { screen.setObserver(&observer); }
+    ScreenTest() { observer.watch(screen); }
 
     std::string rowText(int row) const {
         std::string text;
@@ -185,7 +192,7 @@ TEST_F(ScreenTest, TabToWritesBlanksOverTheRow) {
         s.moveCursor(5, 1);
         s.writeText(std::string(80, 'x'));
         s.moveCursor(5, c.column);
-        s.setObserver(&seen);
+        seen.watch(s);
         s.tabTo(c.target);
         EXPECT_EQ(s.cursorRow(), c.endRow);
         EXPECT_EQ(s.cursorColumn(), c.endColumn);
@@ -333,98 +340,21 @@ TEST(TextOperations, CharacterTextAndJoin) {
     EXPECT_EQ(test::errorNumberOf([&] { joinTexts(half, half); }), err::IllegalFunctionCall);
 }
 
-// A frame edge: a corner, `width` double lines, a corner.
-std::string edge(char left, std::size_t width, char right) {
-    std::string text(1, left);
-    text.append(width, '\xCD');
-    text.push_back(right);
-    return text;
-}
-
-// The menu of one selection, drawn as the selector draws it.
-TEST(ScreenMenu, OneSelectionMenuLandsInItsCells) {
-    const std::string title = "   SELECTOR TEST MENU TITLE   ";
-    ASSERT_EQ(title.size(), 30u);
-    Screen s(25, 80);
-    s.clearScreen();
-    s.moveCursor(1, 20);
-    s.setColour(12, 8);
-    s.writeText("\xC9");
-    for (int i = 0; i < 30; ++i) {
-        s.writeText("\xCD");
-    }
-    s.writeText("\xBB");
-    s.newLine();
-    s.tabTo(20);
-    s.writeText("\xBA");
-    s.setColour(14, 0);
-    s.writeText(title);
-    s.setColour(12, 8);
-    s.writeText("\xBA");
-    s.newLine();
-    s.tabTo(20);
-    s.writeText("\xC8");
-    s.writeText(edge('\xCD', 29, '\xBC'));
-    s.newLine();
-    // the single column
-    s.moveCursor(5, 20);
-    s.setColour(6, 0);
-    s.writeUsing("##. ", 1);
-    s.writeText("Word processor");
-    s.newLine();
-    // the exit box
-    s.moveCursor(21, 50);
-    s.setColour(12, 0);
-    s.writeText(edge('\xC9', 16, '\xBB'));
-    s.newLine();
-    s.moveCursor(22, 50);
-    s.writeText("\xBA");
-    s.setColour(14, 0);
-    s.writeText(" Type X to EXIT ");
-    s.setColour(12, 0);
-    s.writeText("\xBA");
-    s.newLine();
-    s.moveCursor(23, 50);
-    s.writeText(edge('\xC8', 16, '\xBC'));
-    s.newLine();
-    // the prompt box
-    s.moveCursor(21, 6);
-    s.setColour(12, 0);
-    s.writeText(edge('\xC9', 39, '\xBB'));
-    s.newLine();
-    s.moveCursor(22, 6);
-    s.writeText("\xBA");
-    s.setColour(14, 0);
-    s.writeText(" Enter your selection please ... ");
-    s.setColour(0, 14);
-    s.writeText("     ");
-    s.setColour(12, 0);
-    s.writeText(joinTexts(" ", "\xBA"));
-    s.newLine();
-    s.moveCursor(23, 6);
-    s.writeText(edge('\xC8', 39, '\xBC'));
-    s.newLine();
-
-    EXPECT_EQ(s.cursorRow(), 24);
-    EXPECT_EQ(s.cursorColumn(), 1);
-    EXPECT_EQ(s.attribute(), 0x0C);
-    struct Expect {
-        int row, column;
-        std::uint8_t code, attribute;
-    } cells[] = {
-        {1, 19, ' ', 0x07},   {1, 20, 0xC9, 0x0C},  {1, 50, 0xCD, 0x0C},  {1, 51, 0xBB, 0x0C},
-        {1, 52, ' ', 0x07},   {2, 1, ' ', 0x0C},    {2, 19, ' ', 0x0C},   {2, 20, 0xBA, 0x0C},
-        {2, 24, 'S', 0x0E},   {2, 51, 0xBA, 0x0C},  {3, 20, 0xC8, 0x0C},  {3, 51, 0xBC, 0x0C},
-        {4, 1, ' ', 0x07},    {5, 20, ' ', 0x06},   {5, 21, '1', 0x06},   {5, 22, '.', 0x06},
-        {5, 24, 'W', 0x06},   {6, 20, ' ', 0x07},   {21, 6, 0xC9, 0x0C},  {21, 46, 0xBB, 0x0C},
-        {21, 50, 0xC9, 0x0C}, {21, 67, 0xBB, 0x0C}, {22, 7, ' ', 0x0E},   {22, 39, ' ', 0x0E},
-        {22, 40, ' ', 0x60},  {22, 44, ' ', 0x60},  {22, 45, ' ', 0x0C},  {22, 46, 0xBA, 0x0C},
-        {22, 51, ' ', 0x0E},  {22, 52, 'T', 0x0E},  {22, 67, 0xBA, 0x0C}, {23, 46, 0xBC, 0x0C},
-        {23, 67, 0xBC, 0x0C}, {24, 1, ' ', 0x07},   {25, 80, ' ', 0x07},
-    };
-    for (const Expect& e : cells) {
-        SCOPED_TRACE(testing::Message() << "(" << e.row << ", " << e.column << ")");
-        EXPECT_EQ(s.cell(e.row, e.column), (ScreenCell{e.code, e.attribute}));
+// The program's menu of one selection, written through the screen, is the
+// golden screen cell for cell.
+TEST(ScreenMenu, TheProgramsMenuIsTheGoldenScreen) {
+    test::SelectorHarness h;
+    h.file("C:\\SELBOX1.DAT") = std::string(test::kGoldenDefinition);
+    h.run();  // the input ends at the prompt (62 at 600), which draws nothing
+    const std::vector<ScreenCell> golden = test::goldenCells();
+    ASSERT_EQ(h.display.cells.size(), golden.size());
+    for (int r = 1; r <= 25; ++r) {
+        for (int c = 1; c <= 80; ++c) {
+            const ScreenCell& want = golden[static_cast<std::size_t>((r - 1) * 80 + c - 1)];
+            ASSERT_EQ(h.display.cell(r, c), want)
+                << "(" << r << ", " << c << "): code " << int{h.display.cell(r, c).code}
+                << " attribute " << int{h.display.cell(r, c).attribute};
+        }
     }
 }
 

@@ -14,7 +14,7 @@ class StreamDisplayTest : public ::testing::TestWithParam<const char*> {
 protected:
     void text(std::string_view bytes) {
         for (unsigned char c : bytes) {
-            display.streamCharacter(c);
+            display.character(c);
         }
     }
 
@@ -28,7 +28,7 @@ TEST_P(StreamDisplayTest, CharactersAsGlyphsAndLineEnds) {
     EXPECT_EQ(display.geometry().rows, 25);
     EXPECT_EQ(display.geometry().columns, 80);
     text("\xC9\xCD\xBB");
-    display.streamLineEnd();
+    display.lineEnd();
     text(std::string("a\x00\x1B\x07\x0D\x0A\x7F\x9B", 8));
     display.beep();
     display.present(frame);
@@ -44,7 +44,7 @@ TEST_P(StreamDisplayTest, ReleaseEndsAnOpenLine) {
     text("Hit");
     display.release(frame);
     text("more");
-    display.streamLineEnd();
+    display.lineEnd();
     display.release(frame);
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0], "Hit" + lineEnd);

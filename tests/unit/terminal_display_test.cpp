@@ -13,8 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "console/screen.h"
+#include "fakes/golden_menu.h"
+#include "fakes/memory_dos_console.h"
+#include "fakes/memory_files.h"
 #include "fakes/virtual_terminal.h"
+#include "platform/keyboard.h"
+#include "selector/build_profile.h"
+#include "selector/driver.h"
 
 namespace dudi {
 namespace {
@@ -78,10 +83,12 @@ void expectShows(const VirtualTerminal& vt, const TestFrame& f, int rows, int co
             }
         }
     }
-    EXPECT_EQ(vt.cursorVisible, f.cursorVisible);
-    if (f.cursorVisible) {
-        EXPECT_EQ(vt.row, std::min(f.cursorRow, rows));
-        EXPECT_EQ(vt.column, std::min(f.cursorColumn, columns));
+    // A cursor outside the terminal's window is hidden.
+    const bool visible = f.cursorVisible && f.cursorRow <= rows && f.cursorColumn <= columns;
+    EXPECT_EQ(vt.cursorVisible, visible);
+    if (visible) {
+        EXPECT_EQ(vt.row, f.cursorRow);
+        EXPECT_EQ(vt.column, f.cursorColumn);
         if (withShape) {
             EXPECT_EQ(vt.shape, f.shape == CursorShape::Block ? 2 : 4);
         }
@@ -112,51 +119,12 @@ protected:
     VirtualTerminal vt = terminal(25, 80);
 };
 
-std::string edge(char left, std::size_t width, char right) {
-    std::string text(1, left);
-    text.append(width, '\xCD');
-    text.push_back(right);
-    return text;
-}
-
-// The menu of one selection, as the selector draws it.
+// The golden menu screen, the cursor in its answer field (hidden).
 TestFrame menuFrame() {
-    Screen s(25, 80);
-    const auto box = [&s](int row, int column, std::size_t width, std::string_view inner,
-                          int innerFg) {
-        s.moveCursor(row, column);
-        s.setColour(12, 0);
-        s.writeText(edge('\xC9', width, '\xBB'));
-        s.moveCursor(row + 1, column);
-        s.writeText("\xBA");
-        s.setColour(innerFg, 0);
-        s.writeText(inner);
-        s.setColour(12, 0);
-        s.moveCursor(row + 1, column + static_cast<int>(width) + 1);
-        s.writeText("\xBA");
-        s.moveCursor(row + 2, column);
-        s.writeText(edge('\xC8', width, '\xBC'));
-    };
-    s.clearScreen();
-    s.setColour(12, 8);
-    s.moveCursor(2, 1);
-    s.tabTo(20);
-    s.moveCursor(3, 1);
-    s.tabTo(20);
-    box(1, 20, 30, "       THE SELECTION MENU     ", 14);
-    s.moveCursor(5, 20);
-    s.setColour(6, 0);
-    s.writeUsing("##. ", 1);
-    s.writeText("Word processor");
-    box(21, 50, 16, " Type X to EXIT ", 14);
-    box(21, 6, 39, " Enter your selection please ... ", 14);
-    s.moveCursor(22, 40);
-    s.setColour(0, 14);
-    s.writeText("     ");
     TestFrame f;
-    f.cells = s.cells();
-    f.cursorRow = 22;
-    f.cursorColumn = 40;
+    f.cells = test::goldenCells();
+    f.cursorRow = test::kGoldenCursorRow;
+    f.cursorColumn = test::kGoldenCursorColumn;
     return f;
 }
 
@@ -165,13 +133,10 @@ TEST(TerminalGeometry, ModelSizeFromTheTerminal) {
         std::optional<DisplayGeometry> terminal;
         int rows, columns;
     } cases[] = {
-        {DisplayGeometry{25, 80}, 25, 80},
-        {DisplayGeometry{24, 80}, 25, 80},
-        {DisplayGeometry{43, 132}, 43, 80},
-        {DisplayGeometry{50, 100}, 50, 80},
-        {DisplayGeometry{44, 80}, 25, 80},
-        {DisplayGeometry{30, 70}, 25, 70},
-        {std::nullopt, 25, 80},
+        {DisplayGeometry{25, 80}, 25, 80},  {DisplayGeometry{24, 80}, 25, 80},
+        {DisplayGeometry{43, 132}, 43, 80}, {DisplayGeometry{50, 100}, 50, 80},
+        {DisplayGeometry{44, 80}, 25, 80},  {DisplayGeometry{30, 70}, 25, 80},
+        {DisplayGeometry{25, 40}, 25, 80},  {std::nullopt, 25, 80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "expect " << c.rows << "x" << c.columns);
@@ -236,6 +201,36 @@ TEST_F(TerminalDisplayTest, HostileCellsNeverReachTheTerminalAsControls) {
     }
 }
 
+// In an 8-bit character set every cell is one byte, and none of them is a
+// control code there: below 20h only the presenter's ESC, CR and LF, and
+// nothing from 7Fh to 9Fh.
+TEST(TerminalDisplayCharacterSet, EightBitTerminalsGetNoControlBytes) {
+    for (CharacterSet set : {CharacterSet::Latin1, CharacterSet::Koi8R, CharacterSet::Ascii}) {
+        SCOPED_TRACE(testing::Message() << "set " << static_cast<int>(set));
+        auto fake = std::make_unique<FakeOutput>();
+        FakeOutput& output = *fake;
+        TerminalDisplay display(std::move(fake), set);
+        TestFrame f;
+        for (std::size_t i = 0; i < f.cells.size(); ++i) {
+            f.cells[i] = ScreenCell{static_cast<std::uint8_t>(i % 256), 0x07};
+        }
+        display.present(f.view());
+        const std::string bytes = output.all();
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            ASSERT_FALSE((b < 0x20 && b != 0x1B && b != '\r' && b != '\n') ||
+                         (b >= 0x7F && b < 0xA0))
+                << i;
+        }
+    }
+    // The double box lines of the menu are KOI8-R's own.
+    auto fake = std::make_unique<FakeOutput>();
+    FakeOutput& output = *fake;
+    TerminalDisplay display(std::move(fake), CharacterSet::Koi8R);
+    display.present(menuFrame().view());
+    EXPECT_NE(output.all().find("\xA5\xA0\xA0\xA0"), std::string::npos);
+}
+
 TEST_F(TerminalDisplayTest, FirstPresentTakesTheScreenOver) {
     TestFrame f = menuFrame();
     const std::string bytes = show(f);
@@ -275,15 +270,24 @@ TEST_F(TerminalDisplayTest, OnlyTheDifferenceIsSent) {
     EXPECT_EQ(show(f), "\x1b[?25l");
 }
 
-TEST_F(TerminalDisplayTest, TheCursorIsHiddenWhileDrawing) {
+// Cells on two rows are drawn with the cursor hidden; one row's cells go in
+// one write with the cursor as it is.
+TEST_F(TerminalDisplayTest, TheCursorIsHiddenWhileDrawingRows) {
     TestFrame f = menuFrame();
     f.cursorVisible = true;
     show(f);
     EXPECT_TRUE(vt.cursorVisible);
     f.at(5, 24) = ScreenCell{'w', 0x06};
-    const std::string bytes = show(f);
-    EXPECT_EQ(bytes.rfind("\x1b[?25l", 0), 0u);
-    EXPECT_NE(bytes.find("\x1b[?25h"), std::string::npos);
+    f.at(7, 24) = ScreenCell{'w', 0x06};
+    const std::string rows = show(f);
+    EXPECT_EQ(rows.rfind("\x1b[?25l", 0), 0u);
+    EXPECT_NE(rows.find("\x1b[?25h"), std::string::npos);
+    expectShows(vt, f, 25, 80);
+
+    f.at(5, 26) = ScreenCell{'x', 0x06};
+    f.at(5, 28) = ScreenCell{'y', 0x06};
+    const std::string row = show(f);
+    EXPECT_EQ(row.find("\x1b[?25"), std::string::npos) << row;
     expectShows(vt, f, 25, 80);
 }
 
@@ -333,20 +337,97 @@ TEST_F(TerminalDisplayTest, BeepIsOneBel) {
     EXPECT_EQ(output->writes[0], "\a");
 }
 
-class SmallTerminalTest : public TerminalDisplayTest {
-protected:
-    SmallTerminalTest() : TerminalDisplayTest(DisplayGeometry{20, 60}) {}
-};
+// Keys at the prompt of a run, each changing one run of cells: a few bytes
+// each, the cursor not hidden around them, and the terminal right after each.
+TEST(TerminalDisplayAtThePrompt, OneKeyIsAFewBytes) {
+    struct Keys : Keyboard {
+        std::optional<Key> readKey() override {
+            marks.push_back(output->writes.size());
+            if (next == keys.size()) {
+                return std::nullopt;
+            }
+            return keys[next++];
+        }
+        void discardTypeAhead() override {}
+        FakeOutput* output = nullptr;
+        std::vector<Key> keys{Key::typed('1'), Key::typed(8),   Key::typed('1'), Key::typed('2'),
+                              Key::typed(27),  Key::typed('X'), Key::typed('\r')};
+        std::size_t next = 0;
+        std::vector<std::size_t> marks;
+    } keyboard;
+    auto fake = std::make_unique<FakeOutput>();
+    keyboard.output = fake.get();
+    FakeOutput& output = *fake;
+    TerminalDisplay display(std::move(fake));
+    test::MemoryDosConsole dos{true, true};
+    test::MemoryFiles files;
+    for (int i = 1; i <= 12; ++i) {
+        files.files["C:\\SELBOX1.DAT"] +=
+            "***Item " + std::to_string(i) + "\r\necho " + std::to_string(i) + "\r\n";
+    }
+    runSelector(kSELBOX1, display, keyboard, dos, files);
+    ASSERT_EQ(files.files["C:\\CONTROL.BAT"], "CLS\r\n");
 
-TEST_F(SmallTerminalTest, ShowsWhatFits) {
-    VirtualTerminal small = terminal(20, 60);
-    TestFrame f = menuFrame();
-    f.cursorVisible = true;
-    f.cursorRow = 24;
-    f.cursorColumn = 70;
-    display->present(f.view());
-    small.apply(output->writes.back());
-    expectShows(small, f, 20, 60);
+    VirtualTerminal vt = terminal(25, 80);
+    const auto writesBetween = [&](std::size_t from, std::size_t to) {
+        std::string bytes;
+        for (std::size_t w = from; w < to; ++w) {
+            bytes += output.writes[w];
+        }
+        return bytes;
+    };
+    vt.apply(writesBetween(0, keyboard.marks.at(0)));  // the menu
+    const char* names[] = {"first digit", "Backspace", "a digit", "a second digit", "Esc"};
+    for (std::size_t k = 0; k < std::size(names); ++k) {
+        SCOPED_TRACE(names[k]);
+        const std::string bytes = writesBetween(keyboard.marks.at(k), keyboard.marks.at(k + 1));
+        vt.apply(bytes);
+        EXPECT_LE(bytes.size(), 16u) << testing::PrintToString(bytes);
+        EXPECT_EQ(bytes.find("\x1b[?25"), std::string::npos) << testing::PrintToString(bytes);
+        EXPECT_TRUE(vt.cursorVisible);
+        EXPECT_EQ(vt.row, 22);
+    }
+}
+
+// A terminal smaller than the screen is a window onto its top left: the
+// menu's cells that fit, nothing written so that it wraps or scrolls (the
+// virtual terminal fails on either), the cursor hidden while it lies beyond,
+// shown again once it is back inside; at the hand-back the cursor is held to
+// the window.
+TEST(SmallTerminal, IsAWindowOntoTheScreen) {
+    for (const DisplayGeometry size : {DisplayGeometry{20, 60}, DisplayGeometry{25, 40}}) {
+        SCOPED_TRACE(testing::Message() << size.rows << "x" << size.columns);
+        auto fake = std::make_unique<FakeOutput>();
+        fake->terminalSize = size;
+        FakeOutput& output = *fake;
+        TerminalDisplay display(std::move(fake));
+        EXPECT_EQ(display.geometry().columns, 80);
+        VirtualTerminal small = terminal(size.rows, size.columns);
+        TestFrame f = menuFrame();
+        f.cursorVisible = true;
+        f.cursorRow = 22;
+        f.cursorColumn = 42;
+        display.present(f.view());
+        small.apply(output.writes.back());
+        expectShows(small, f, size.rows, size.columns);
+        EXPECT_FALSE(small.cursorVisible);
+
+        f.at(22, 42) = ScreenCell{'7', 0x60};  // typed beyond the window: nothing shows
+        f.cursorRow = 5;
+        f.cursorColumn = 3;
+        display.present(f.view());
+        small.apply(output.writes.back());
+        expectShows(small, f, size.rows, size.columns);
+        EXPECT_TRUE(small.cursorVisible);
+
+        f.cursorRow = 25;
+        f.cursorColumn = 80;
+        display.release(f.view());
+        small.apply(output.writes.back());
+        EXPECT_TRUE(small.cursorVisible);
+        EXPECT_EQ(small.row, size.rows);
+        EXPECT_EQ(small.column, size.columns);
+    }
 }
 
 // Frames that change at random, some cells, some runs, the cursor, now and

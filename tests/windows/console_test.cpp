@@ -98,13 +98,20 @@ TEST_F(WindowsConsoleTest, DisplayWritesCellsAndShapesTheCursor) {
 
     cells[81] = ScreenCell{'y', 0x1F};
     frame.cursorShape = CursorShape::Underline;
-    frame.cursorColumn = 81;  // held to the last column
+    frame.cursorColumn = 80;
     display.present(frame);
     EXPECT_EQ(cellAt(2, 2).Char.UnicodeChar, L'y');
     EXPECT_EQ(cellAt(2, 2).Attributes, 0x1F);
     EXPECT_EQ(cursorInfo().dwSize, static_cast<DWORD>(cursorSize(CursorShape::Underline)));
     EXPECT_EQ(bufferInfo().dwCursorPosition.X, window.Left + 79);
+    EXPECT_TRUE(cursorInfo().bVisible);
 
+    frame.cursorColumn = 81;  // beyond the window: not shown, the window not scrolled to it
+    display.present(frame);
+    EXPECT_FALSE(cursorInfo().bVisible);
+    EXPECT_EQ(bufferInfo().srWindow.Left, window.Left);
+
+    frame.cursorColumn = 80;
     frame.cursorVisible = false;
     display.present(frame);
     EXPECT_FALSE(cursorInfo().bVisible);

@@ -5,12 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 
-#include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -21,34 +18,7 @@ namespace {
 constexpr std::chrono::milliseconds kSequenceWait{50};
 constexpr std::size_t kReadSize = 256;
 
-bool namesUtf8(std::string_view name) {
-    std::string folded;
-    for (char c : name) {
-        if (c != '-' && c != '_') {
-            folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-        }
-    }
-    return folded.find("utf8") != std::string::npos;
-}
-
 }  // namespace
-
-bool localeIsUtf8(std::string_view codeset, std::string_view localeName) {
-    return namesUtf8(codeset) || localeName.empty() || namesUtf8(localeName);
-}
-
-bool localeIsUtf8() {
-    std::string_view name;
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') {
-            name = value;
-            break;
-        }
-    }
-    const char* codeset = ::nl_langinfo(CODESET);
-    return localeIsUtf8(codeset != nullptr ? codeset : "", name);
-}
 
 PosixKeyboard::PosixKeyboard(PosixTerminal& terminal, bool utf8)
     : terminal_(terminal),

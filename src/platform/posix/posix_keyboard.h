@@ -15,18 +15,11 @@
 
 namespace dudi {
 
-// Whether the terminal sends UTF-8, told by the locale: its codeset, or, when
-// the locale was not set (or not installed), the name that LC_ALL, LC_CTYPE or
-// LANG gives. With no hint at all: UTF-8.
-bool localeIsUtf8(std::string_view codeset, std::string_view localeName);
-// The same for this process (nl_langinfo(CODESET) and the environment).
-bool localeIsUtf8();
-
 class PosixKeyboard : public Keyboard {
 public:
     // `terminal` outlives the keyboard. `utf8`: the terminal sends UTF-8 (else
-    // Latin-1); by default as the locale says, which main has set.
-    explicit PosixKeyboard(PosixTerminal& terminal, bool utf8 = localeIsUtf8());
+    // Latin-1), as the locale's character set says (localeCharacterSet()).
+    PosixKeyboard(PosixTerminal& terminal, bool utf8);
 
     // A terminal: the next key, or Ctrl+Break for a SIGINT, or Redraw after a
     // resize or a continue. Not a terminal: the next byte; empty at the end.

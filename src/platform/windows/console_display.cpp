@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/screen_geometry.h"
 #include "platform/windows/win32_api.h"
 
 namespace dudi {
@@ -41,7 +42,7 @@ ConsoleDisplay::Window ConsoleDisplay::readWindow() const {
 
 DisplayGeometry ConsoleDisplay::geometry() {
     window_ = readWindow();
-    return modelGeometry(window_.rows, window_.columns);
+    return modelGeometry(window_.rows);
 }
 
 void ConsoleDisplay::setCursor(bool visible, int size) {
@@ -90,7 +91,8 @@ void ConsoleDisplay::moveCursor(const Frame& frame) {
 
 void ConsoleDisplay::present(const Frame& frame) {
     draw(frame);
-    if (!frame.cursorVisible) {
+    if (!frame.cursorVisible ||
+        !cursorInWindow(frame, DisplayGeometry{window_.rows, window_.columns})) {
         setCursor(false, cursorSize_.value_or(savedCursorSize_));
         return;
     }

@@ -23,7 +23,9 @@ public:
     // `output` is the console output handle (a HANDLE).
     explicit ConsoleDisplay(void* output);
 
-    // The window's size at start, as modelGeometry gives it.
+    // The model geometry of the window's size (screen_geometry.h): a window
+    // narrower than 80 columns shows the left of the screen, and the cursor
+    // only while it is inside the window.
     DisplayGeometry geometry() override;
     void present(const Frame& frame) override;
     void invalidate() override;

@@ -1,6 +1,8 @@
 // The console canvas: cells, attributes and the rectangle a present writes.
 #include "platform/windows/translation/console_canvas.h"
 
+#include "platform/screen_geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,20 +53,23 @@ TEST(ConsoleCells, GlyphsOfCodePage437) {
     EXPECT_EQ(consoleGlyph(0xFF), u'\u00A0');
 }
 
-TEST(ConsoleCells, GeometryOfTheWindow) {
+// The rule the terminal and the console share: always 80 columns (a narrower
+// display is a window onto the left of the screen), 43 or 50 rows only when
+// the display has exactly that many; the cursor shown only inside the window.
+TEST(ScreenGeometry, ModelOfTheDisplaySize) {
     struct Case {
-        int rows, columns;
-        int modelRows, modelColumns;
-    } cases[] = {
-        {25, 80, 25, 80}, {30, 120, 25, 80}, {43, 80, 43, 80},   {50, 100, 50, 80},
-        {44, 80, 25, 80}, {20, 79, 25, 79},  {9001, 80, 25, 80},
-    };
+        int rows, modelRows;
+    } cases[] = {{25, 25}, {24, 25}, {43, 43}, {50, 50}, {44, 25}, {20, 25}, {9001, 25}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.columns));
-        const DisplayGeometry model = modelGeometry(c.rows, c.columns);
-        EXPECT_EQ(model.rows, c.modelRows);
-        EXPECT_EQ(model.columns, c.modelColumns);
+        SCOPED_TRACE(std::to_string(c.rows) + " rows");
+        EXPECT_EQ(modelGeometry(c.rows).rows, c.modelRows);
+        EXPECT_EQ(modelGeometry(c.rows).columns, 80);
     }
+    Frame frame{25, 80, {}, 22, 42, true, CursorShape::Underline};
+    EXPECT_TRUE(cursorInWindow(frame, DisplayGeometry{25, 80}));
+    EXPECT_TRUE(cursorInWindow(frame, DisplayGeometry{22, 42}));
+    EXPECT_FALSE(cursorInWindow(frame, DisplayGeometry{25, 41}));
+    EXPECT_FALSE(cursorInWindow(frame, DisplayGeometry{21, 80}));
 }
 
 TEST(ConsoleCells, CursorSizeShowsTheMode) {

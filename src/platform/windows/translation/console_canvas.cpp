@@ -10,8 +10,6 @@ namespace dudi {
 
 namespace {
 
-constexpr int kModelColumns = 80;
-constexpr int kModelRows = 25;
 constexpr int kUnderlineSize = 10;
 constexpr int kHalfCellSize = 50;
 
@@ -27,13 +25,6 @@ std::uint16_t consoleAttribute(std::uint8_t attribute) {
 
 char16_t consoleGlyph(std::uint8_t code) {
     return code == 0 ? u' ' : cp437ToUnicode(code);
-}
-
-DisplayGeometry modelGeometry(int rows, int columns) {
-    DisplayGeometry model;
-    model.columns = std::clamp(columns, 1, kModelColumns);
-    model.rows = (rows == 43 || rows == 50) ? rows : kModelRows;
-    return model;
 }
 
 int cursorSize(CursorShape shape) {

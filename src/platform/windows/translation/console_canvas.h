@@ -25,11 +25,6 @@ std::uint16_t consoleAttribute(std::uint8_t attribute);
 // The glyph of a code: its code page 437 glyph, code 0 a space.
 char16_t consoleGlyph(std::uint8_t code);
 
-// The console's geometry for a window of `rows` x `columns`: 80 columns
-// (fewer in a narrower window) by 25 rows, or 43 or 50 when the window has
-// exactly that many.
-DisplayGeometry modelGeometry(int rows, int columns);
-
 // The cursor's height in percent of the cell: a thin underline in overwrite
 // mode, the lower half of the cell in insert mode.
 int cursorSize(CursorShape shape);

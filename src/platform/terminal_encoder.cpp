@@ -1,0 +1,537 @@
+// The terminal encoder. Rows and columns count from 1 as on the terminal.
+//
+// `shown_` holds each cell as it looks, not as it was written: a blank (code 0
+// or 20h) shows only its background, so it is kept as a space with the
+// background bits alone. Cells that look the same are never sent again.
+#include "platform/terminal_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/pc_colours.h"
+#include "platform/screen_geometry.h"
+
+namespace dudi {
+
+namespace {
+
+constexpr int kLongestLineFeedRun = 6;  // beyond this a cursor position is shorter
+constexpr std::size_t kBufferSize = 16384;
+
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kClear = "\x1b[H\x1b[2J";
+constexpr std::string_view kResetAttributes = "\x1b[0m";
+constexpr std::string_view kDefaultShape = "\x1b[0 q";
+
+static_assert(sizeof(ScreenCell) == sizeof(std::uint16_t));
+
+bool isBlank(std::uint8_t code) {
+    return code == 0 || code == ' ';
+}
+
+ScreenCell looks(ScreenCell cell) {
+    if (isBlank(cell.code)) {
+        return ScreenCell{' ', static_cast<std::uint8_t>(cell.attribute & 0x70)};
+    }
+    return cell;
+}
+
+// Whether a cell shown as `shown` looks the same written in `attribute`.
+bool fits(const ScreenCell& shown, int attribute) {
+    return attribute >= 0 &&
+           looks(ScreenCell{shown.code, static_cast<std::uint8_t>(attribute)}) == shown;
+}
+
+int digits(int n) {
+    int count = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++count;
+    }
+    return count;
+}
+
+// ESC [ n X, the count left out when 1.
+int sequenceCost(int n) {
+    return 3 + (n == 1 ? 0 : digits(n));
+}
+
+int positionCost(int row, int column) {
+    return 3 + (row != 1 || column != 1 ? digits(row) : 0) + (column != 1 ? 1 + digits(column) : 0);
+}
+
+// The SGR that sets every part: ESC [ 0 ; [5 ;] fg ; bg m.
+int wholeAttributeCost(std::uint8_t to) {
+    return blinks(to) ? 12 : 10;
+}
+
+// The SGR of the changed parts alone: ESC [ part ; part ... m.
+int partsAttributeCost(std::uint8_t from, std::uint8_t to) {
+    int length = 0;
+    int parts = 0;
+    if (blinks(from) != blinks(to)) {
+        length += blinks(to) ? 1 : 2;
+        ++parts;
+    }
+    if (foregroundCode(from) != foregroundCode(to)) {
+        length += 2;
+        ++parts;
+    }
+    if (backgroundCode(from) != backgroundCode(to)) {
+        length += 2;
+        ++parts;
+    }
+    return 2 + length + (parts - 1) + 1;
+}
+
+}  // namespace
+
+void TerminalEncoder::Bytes::grow(std::size_t n) {
+    const std::size_t size = 2 * (used_ + n);
+    auto data = std::make_unique_for_overwrite<char[]>(size);
+    std::copy(data_.get(), data_.get() + used_, data.get());
+    data_ = std::move(data);
+    size_ = size;
+}
+
+TerminalEncoder::TerminalEncoder(CharacterSet set) : glyphs_(glyphTable(set)), out_(kBufferSize) {}
+
+void TerminalEncoder::setTerminalSize(DisplayGeometry size) {
+    if (size.rows != terminal_.rows || size.columns != terminal_.columns) {
+        terminal_ = size;
+        wholeFrame_ = true;
+    }
+}
+
+int TerminalEncoder::visibleRows(const Frame& frame) const {
+    return std::min(frame.rows, terminal_.rows);
+}
+
+int TerminalEncoder::visibleColumns(const Frame& frame) const {
+    return std::min(frame.columns, terminal_.columns);
+}
+
+ScreenCell& TerminalEncoder::shown(int row, int column) {
+    return shown_[static_cast<std::size_t>((row - 1) * shownColumns_ + (column - 1))];
+}
+
+const ScreenCell& TerminalEncoder::shown(int row, int column) const {
+    return shown_[static_cast<std::size_t>((row - 1) * shownColumns_ + (column - 1))];
+}
+
+void TerminalEncoder::putNumber(int n) {
+    std::array<char, 12> text{};
+    std::size_t at = text.size();
+    do {
+        text[--at] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    out_ += std::string_view(text.data() + at, text.size() - at);
+}
+
+void TerminalEncoder::putSequence(int n, char final) {
+    out_ += "\x1b[";
+    if (n != 1) {
+        putNumber(n);
+    }
+    out_ += final;
+}
+
+void TerminalEncoder::hideCursor() {
+    if (cursorShown_ != 0) {
+        out_ += kHideCursor;
+        cursorShown_ = 0;
+    }
+}
+
+void TerminalEncoder::showCursor() {
+    if (cursorShown_ != 1) {
+        out_ += kShowCursor;
+        cursorShown_ = 1;
+    }
+}
+
+int TerminalEncoder::attributeCost(std::uint8_t to) const {
+    if (attribute_ == to) {
+        return 0;
+    }
+    const int whole = wholeAttributeCost(to);
+    if (attribute_ < 0) {
+        return whole;
+    }
+    return std::min(whole, partsAttributeCost(static_cast<std::uint8_t>(attribute_), to));
+}
+
+void TerminalEncoder::setAttribute(std::uint8_t to) {
+    if (attribute_ == to) {
+        return;
+    }
+    const auto from = static_cast<std::uint8_t>(attribute_);
+    if (attribute_ < 0 || partsAttributeCost(from, to) >= wholeAttributeCost(to)) {
+        out_ += "\x1b[0;";
+        if (blinks(to)) {
+            out_ += "5;";
+        }
+        putNumber(foregroundCode(to));
+        out_ += ';';
+        putNumber(backgroundCode(to));
+    } else {
+        char separator = '[';
+        const auto part = [&](int n) {
+            out_ += separator;
+            putNumber(n);
+            separator = ';';
+        };
+        out_ += '\x1b';
+        if (blinks(from) != blinks(to)) {
+            part(blinks(to) ? 5 : 25);
+        }
+        if (foregroundCode(from) != foregroundCode(to)) {
+            part(foregroundCode(to));
+        }
+        if (backgroundCode(from) != backgroundCode(to)) {
+            part(backgroundCode(to));
+        }
+    }
+    out_ += 'm';
+    attribute_ = to;
+}
+
+// The terminal is cleared in the attribute most cells have, so that its
+// blanks need not be sent.
+void TerminalEncoder::clearWhole(const Frame& frame) {
+    std::array<int, 256> count{};
+    for (const ScreenCell& cell : frame.cells) {
+        ++count[cell.attribute];
+    }
+    const auto most = static_cast<std::uint8_t>(
+        std::distance(count.begin(), std::max_element(count.begin(), count.end())));
+    cursorShown_ = -1;
+    hideCursor();
+    attribute_ = -1;
+    setAttribute(most);
+    out_ += kClear;
+    row_ = 1;
+    column_ = 1;
+    shownRows_ = frame.rows;
+    shownColumns_ = frame.columns;
+    shown_.assign(frame.cells.size(), looks(ScreenCell{' ', most}));
+    sent_.assign(frame.cells.size(), ScreenCell{' ', most});
+}
+
+// A row whose cells are as they were at the last present is passed over at
+// the cost of one comparison of memory.
+void TerminalEncoder::draw(const Frame& frame) {
+    const int columns = visibleColumns(frame);
+    const auto rowOf = [&](const ScreenCell* cells, int r) {
+        return cells + static_cast<std::ptrdiff_t>((r - 1) * frame.columns);
+    };
+    const auto asBefore = [&](int r) {
+        return std::memcmp(rowOf(frame.cells.data(), r), rowOf(sent_.data(), r),
+                           static_cast<std::size_t>(columns) * sizeof(ScreenCell)) == 0;
+    };
+    const auto differs = [&](int r, int c) {
+        return looks(rowOf(frame.cells.data(), r)[c - 1]) != shown(r, c);
+    };
+    const auto changed = [&](int r) {
+        if (asBefore(r)) {
+            return false;
+        }
+        for (int c = 1; c <= columns; ++c) {
+            if (differs(r, c)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int first = 1;
+    int last = visibleRows(frame);
+    if (wholeFrame_ || frame.rows != shownRows_ || frame.columns != shownColumns_) {
+        clearWhole(frame);
+        wholeFrame_ = false;
+    } else {
+        while (first <= last && !changed(first)) {
+            ++first;
+        }
+        while (last > first && !changed(last)) {
+            --last;
+        }
+        if (last > first) {
+            hideCursor();  // the cursor would be seen going from row to row
+        }
+    }
+    for (int r = first; r <= last; ++r) {
+        const ScreenCell* cells = rowOf(frame.cells.data(), r);
+        ScreenCell* before = sent_.data() + (cells - frame.cells.data());
+        ScreenCell* seen = shown_.data() + (cells - frame.cells.data());
+        for (int c = 0; c < columns; ++c) {
+            // A cell as it was looks as it did: shown_ holds how sent_ looks.
+            // Its two bytes are compared as one.
+            if (std::bit_cast<std::uint16_t>(cells[c]) == std::bit_cast<std::uint16_t>(before[c])) {
+                continue;
+            }
+            before[c] = cells[c];
+            if (looks(cells[c]) == seen[c]) {
+                continue;
+            }
+            if (cells[c].attribute == attribute_ && row_ == r && column_ == c + 1 &&
+                column_ < terminal_.columns) {
+                // The next cell of a run: its glyph alone.
+                out_.put(glyphs_[cells[c].code]);
+                seen[c] = looks(cells[c]);
+                ++column_;
+                continue;
+            }
+            sendCell(frame, r, c + 1);
+        }
+    }
+}
+
+// Whether the blank at (row, column) is followed, over blanks only, by a
+// character still to send in the blank's own attribute.
+bool TerminalEncoder::blankLeadsInto(const Frame& frame, int row, int column) const {
+    const auto at = [&](int c) -> const ScreenCell& {
+        return frame.cells[static_cast<std::size_t>((row - 1) * frame.columns + (c - 1))];
+    };
+    const ScreenCell& blank = at(column);
+    if (!isBlank(blank.code) || blank.attribute == attribute_) {
+        return false;
+    }
+    for (int c = column + 1; c <= visibleColumns(frame); ++c) {
+        if (!isBlank(at(c).code)) {
+            return at(c).attribute == blank.attribute && looks(at(c)) != shown(row, c);
+        }
+    }
+    return false;
+}
+
+void TerminalEncoder::sendCell(const Frame& frame, int row, int column) {
+    const ScreenCell& cell =
+        frame.cells[static_cast<std::size_t>((row - 1) * frame.columns + (column - 1))];
+    std::uint8_t attribute = cell.attribute;
+    if (attribute_ >= 0 && attribute != attribute_) {
+        const auto inForce = static_cast<std::uint8_t>(attribute_);
+        if (isBlank(cell.code) && (inForce & 0x70) == (attribute & 0x70)) {
+            // A blank shows the same in the attribute in force; it takes its
+            // own only when the next character needs that anyway (no byte more).
+            attribute = blankLeadsInto(frame, row, column) ? attribute : inForce;
+        } else if (isBlank(cell.code)) {
+            // A blank needs only its background: keep the rest in force if cheaper.
+            const auto backgroundOnly =
+                static_cast<std::uint8_t>((inForce & 0x8F) | (attribute & 0x70));
+            if (attributeCost(backgroundOnly) < attributeCost(attribute)) {
+                attribute = backgroundOnly;
+            }
+        }
+    }
+
+    if (row_ != row || column_ != column) {
+        moveTo(row, column, attribute);
+    }
+    if (attribute != attribute_) {
+        setAttribute(attribute);
+    }
+    out_.put(glyphs_[cell.code]);
+    shown(row, column) = looks(cell);
+    // On the last column the terminal holds its cursor with a wrap pending;
+    // where the next byte lands differs between terminals.
+    const bool edge = column == terminal_.columns;
+    row_ = edge ? 0 : row;
+    column_ = edge ? 0 : column + 1;
+}
+
+// Along `row` rightwards from `from` to `to`: a cursor move, or the cells on
+// the way written again as they are shown when that is no longer. Those cells
+// are written in the attribute in force as far as they look the same in it,
+// the rest in `attribute`, which the next cell needs anyway: its SGR is set
+// among them and not counted.
+TerminalEncoder::Way TerminalEncoder::forward(int row, int from, int to,
+                                              std::uint8_t attribute) const {
+    const Way right{Horizontal::Right, 0, sequenceCost(to - from)};
+    if (to - from > right.cost) {
+        return right;  // every cell is a byte at least
+    }
+    int glyphBytes = 0;
+    for (int c = from; c < to; ++c) {
+        glyphBytes += glyphs_[shown(row, c).code].size;
+    }
+    // On a tie the cells are written: the terminal then holds their own colours.
+    if (glyphBytes > right.cost) {
+        return right;
+    }
+    int split = from;
+    while (split < to && fits(shown(row, split), attribute_)) {
+        ++split;
+    }
+    for (int c = split; c < to; ++c) {
+        if (!fits(shown(row, c), attribute)) {
+            return right;
+        }
+    }
+    return Way{Horizontal::Rewrite, split, glyphBytes};
+}
+
+TerminalEncoder::Way TerminalEncoder::horizontal(int row, int from, int to,
+                                                 std::uint8_t attribute) const {
+    if (from == to) {
+        return Way{};
+    }
+    if (to > from) {
+        return forward(row, from, to, attribute);
+    }
+    if (to == 1) {
+        return Way{Horizontal::CarriageReturn, 0, 1};
+    }
+    const Way left{Horizontal::Left, 0, sequenceCost(from - to)};
+    Way fromStart = forward(row, 1, to, attribute);
+    if (1 + fromStart.cost < left.cost) {
+        fromStart.cost += 1;
+        fromStart.lineStart = true;
+        return fromStart;
+    }
+    return left;
+}
+
+void TerminalEncoder::emitHorizontal(const Way& way, int row, int from, int to,
+                                     std::uint8_t attribute) {
+    if (way.lineStart) {
+        out_ += '\r';
+        from = 1;
+    }
+    switch (way.kind) {
+        case Horizontal::None:
+            break;
+        case Horizontal::CarriageReturn:
+            out_ += '\r';
+            break;
+        case Horizontal::Left:
+            putSequence(from - to, 'D');
+            break;
+        case Horizontal::Right:
+            putSequence(to - from, 'C');
+            break;
+        case Horizontal::Rewrite:
+            for (int c = from; c < to; ++c) {
+                if (c == way.split) {
+                    setAttribute(attribute);
+                }
+                out_ += glyphs_[shown(row, c).code].view();
+            }
+            break;
+    }
+}
+
+void TerminalEncoder::moveTo(int row, int column, std::uint8_t attribute) {
+    if (row_ == row && column_ == column) {
+        return;
+    }
+    Vertical vertical = Vertical::Absolute;
+    Way way;
+    int best = positionCost(row, column);
+    if (row_ != 0) {
+        const Way along = horizontal(row, column_, column, attribute);
+        const int verticalCost = row == row_ ? 0 : sequenceCost(std::abs(row - row_));
+        if (verticalCost + along.cost < best) {
+            best = verticalCost + along.cost;
+            vertical = row == row_ ? Vertical::None : row > row_ ? Vertical::Down : Vertical::Up;
+            way = along;
+        }
+        // CR first: the LFs after it leave the cursor on column 1 whether or
+        // not the terminal adds a CR to each of them.
+        if (row > row_ && row - row_ <= kLongestLineFeedRun) {
+            const Way fromStart = horizontal(row, 1, column, attribute);
+            if (row - row_ + 1 + fromStart.cost < best) {
+                vertical = Vertical::LineStarts;
+                way = fromStart;
+            }
+        }
+    }
+    int from = column_;
+    switch (vertical) {
+        case Vertical::None:
+            break;
+        case Vertical::Up:
+            putSequence(row_ - row, 'A');
+            break;
+        case Vertical::Down:
+            putSequence(row - row_, 'B');
+            break;
+        case Vertical::LineStarts:
+            out_ += '\r';
+            out_.append(static_cast<std::size_t>(row - row_), '\n');
+            from = 1;
+            break;
+        case Vertical::Absolute:
+            out_ += "\x1b[";
+            if (row != 1 || column != 1) {
+                putNumber(row);
+            }
+            if (column != 1) {
+                out_ += ';';
+                putNumber(column);
+            }
+            out_ += 'H';
+            break;
+    }
+    if (vertical != Vertical::Absolute) {
+        emitHorizontal(way, row, from, column, attribute);
+    }
+    row_ = row;
+    column_ = column;
+}
+
+void TerminalEncoder::placeCursor(const Frame& frame) {
+    if (!frame.cursorVisible || !cursorInWindow(frame, terminal_)) {
+        hideCursor();
+        return;
+    }
+    moveTo(std::max(frame.cursorRow, 1), std::max(frame.cursorColumn, 1),
+           static_cast<std::uint8_t>(attribute_ < 0 ? 0x07 : attribute_));
+    const int shape = frame.cursorShape == CursorShape::Block ? 2 : 4;
+    if (shape_ != shape) {
+        out_ += shape == 2 ? "\x1b[2 q" : "\x1b[4 q";
+        shape_ = shape;
+        shapeSent_ = true;
+    }
+    showCursor();
+}
+
+std::string_view TerminalEncoder::present(const Frame& frame) {
+    out_.clear();
+    draw(frame);
+    placeCursor(frame);
+    return out_.view();
+}
+
+void TerminalEncoder::invalidate() {
+    wholeFrame_ = true;
+    attribute_ = -1;
+    row_ = 0;
+    column_ = 0;
+    cursorShown_ = -1;
+    shape_ = -1;
+}
+
+std::string_view TerminalEncoder::release(const Frame& frame) {
+    out_.clear();
+    draw(frame);
+    const int row = std::clamp(frame.cursorRow, 1, visibleRows(frame));
+    const int column = std::clamp(frame.cursorColumn, 1, visibleColumns(frame));
+    moveTo(row, column, static_cast<std::uint8_t>(attribute_ < 0 ? 0x07 : attribute_));
+    out_ += kResetAttributes;
+    attribute_ = -1;
+    showCursor();
+    if (shapeSent_) {
+        out_ += kDefaultShape;
+        shapeSent_ = false;
+    }
+    shape_ = -1;
+    return out_.view();
+}
+
+}  // namespace dudi
