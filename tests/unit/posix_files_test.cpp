@@ -4,17 +4,20 @@
 #include "platform/posix/posix_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "console/run_error.h"
 #include "console/text_channel.h"
@@ -221,35 +224,130 @@ TEST_F(PosixFilesTest, CreatedFileKeepsTheProgramsSpelling) {
     EXPECT_EQ(contentOf(driveB_ / "OLD.TXT"), "old");
 }
 
-TEST_F(PosixFilesTest, CutOnDisk) {
-    put(driveB_ / "control.bat", std::string(1000, 'o'));
-    StringSpace strings;
-    TextChannel channels(files, strings);
-
-    channels.open("b:control.bat", 1, OpenMode::Output);
-    channels.writeLine(1, "CLS");
-    EXPECT_EQ(contentOf(driveB_ / "control.bat"), std::string(1000, 'o'));
-    channels.write(1, std::string(600, 'n'));
-    EXPECT_EQ(fs::file_size(driveB_ / "control.bat"), 512u) << "cut, then the first buffer";
-    channels.close(1);
-    EXPECT_EQ(contentOf(driveB_ / "control.bat"), "CLS\r\n" + std::string(600, 'n'));
-
-    channels.open("b:control.bat", 1, OpenMode::Output);
-    channels.close(1);
-    EXPECT_EQ(fs::file_size(driveB_ / "control.bat"), 0u);
+// The entries of a directory whose names begin with a dot: what a replacement
+// leaves behind.
+std::vector<std::string> dotEntries(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        if (entry.path().filename().string().front() == '.') {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
 }
 
-TEST_F(PosixFilesTest, FullDeviceGivesAShortWrite) {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full";
-    }
-    environment["DUDI_DRIVE_F"] = "/dev";
+TEST_F(PosixFilesTest, TheFileIsReplacedWholeAndKeepsItsMode) {
+    const fs::path control = driveB_ / "control.bat";
+    put(control, std::string(1000, 'o'));
+    fs::permissions(control, fs::perms(0640));
     StringSpace strings;
     TextChannel channels(files, strings);
-    channels.open("f:\\full", 1, OpenMode::Output);
+
+    channels.open("b:control.bat", 1, OpenMode::Output);
+    EXPECT_EQ(contentOf(control), std::string(1000, 'o')) << "open: untouched";
+    EXPECT_TRUE(dotEntries(driveB_).empty()) << "nothing beside it while the menu waits";
     channels.writeLine(1, "CLS");
-    EXPECT_EQ(test::errorNumberOf([&] { channels.close(1); }), 61);
+    EXPECT_EQ(fs::file_size(control), 0u) << "the first line cuts at once";
+    channels.write(1, std::string(600, 'n'));
+    EXPECT_EQ(fs::file_size(control), 0u) << "the first buffer is staged beside it";
+    ASSERT_EQ(dotEntries(driveB_).size(), 1u);
+    EXPECT_EQ(dotEntries(driveB_)[0].substr(0, 13), ".control.bat.");
+    channels.close(1);
+    EXPECT_EQ(contentOf(control), "CLS\r\n" + std::string(600, 'n'));
+    EXPECT_EQ(fs::status(control).permissions(), fs::perms(0640));
+    EXPECT_TRUE(dotEntries(driveB_).empty());
+
+    channels.open("b:control.bat", 1, OpenMode::Output);
+    channels.close(1);
+    EXPECT_EQ(fs::file_size(control), 0u) << "closed without a line: cut";
+}
+
+TEST_F(PosixFilesTest, LinksAreReplacedNotWrittenThrough) {
+    const fs::path target = root_ / "elsewhere.txt";
+    put(target, "target");
+    fs::create_symlink(target, driveB_ / "control.bat");
+    put(driveB_ / "one.bat", "shared");
+    fs::create_hard_link(driveB_ / "one.bat", driveB_ / "two.bat");
+    StringSpace strings;
+    TextChannel channels(files, strings);
+    for (const char* name : {"b:control.bat", "b:two.bat"}) {
+        channels.open(name, 1, OpenMode::Output);
+        channels.writeLine(1, "CLS");
+        channels.close(1);
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(driveB_ / "control.bat")));
+    EXPECT_EQ(contentOf(driveB_ / "control.bat"), "CLS\r\n");
+    EXPECT_EQ(contentOf(target), "target");
+    EXPECT_EQ(contentOf(driveB_ / "two.bat"), "CLS\r\n");
+    EXPECT_EQ(contentOf(driveB_ / "one.bat"), "shared");
+}
+
+TEST_F(PosixFilesTest, OnlyAPlainFileIsOpenedForOutput) {
+    ASSERT_EQ(::mkfifo((driveB_ / "fifo.bat").c_str(), 0644), 0);
+    EXPECT_EQ(test::errorNumberOf([&] { files.openOutput("B:\\FIFO.BAT", ""); }), 75)
+        << "a pipe without a reader is refused at once, not waited on";
+    environment["DUDI_DRIVE_F"] = "/dev";
+    EXPECT_EQ(test::errorNumberOf([&] { files.openOutput("F:\\NULL", ""); }), 75);
+}
+
+TEST_F(PosixFilesTest, AFileSizeLimitGivesAShortWriteAndAnEmptyFile) {
+    put(driveB_ / "control.bat", "old");
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    StringSpace strings;
+    TextChannel channels(files, strings);
+    channels.open("b:control.bat", 1, OpenMode::Output);
+    channels.write(1, std::string(512, 'x'));
+    const int error = test::errorNumberOf([&] { channels.write(1, "y"); });
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    EXPECT_EQ(error, 61) << "SIGXFSZ did not end the process, the write came up short";
     EXPECT_EQ(test::errorNumberOf([&] { channels.close(1); }), 0) << "released";
+    EXPECT_EQ(fs::file_size(driveB_ / "control.bat"), 0u);
+    EXPECT_TRUE(dotEntries(driveB_).empty());
+}
+
+TEST_F(PosixFilesTest, HostDirectoriesAreTakenAsTheyAre) {
+    const fs::path odd = root_ / "a\\b" / "Mixed";
+    fs::create_directories(odd);
+    fs::create_directories(root_ / "a" / "b" / "Mixed");
+    fs::create_directories(root_ / "a\\b" / "MIXED");
+    put(odd / "selbox1.dat", "right");
+    put(root_ / "a" / "b" / "Mixed" / "selbox1.dat", "wrong");
+    put(root_ / "a\\b" / "MIXED" / "selbox1.dat", "wrong case");
+    PosixFiles inOdd([](std::string_view) { return std::optional<std::string>(); }, odd.string());
+    StringSpace strings;
+    TextChannel channels(inOdd, strings);
+    ASSERT_EQ(test::errorNumberOf([&] { channels.open("selbox1.dat", 1, OpenMode::Input); }), 0);
+    EXPECT_EQ(channels.readLine(1), "right");
+    channels.close(1);
+    channels.open("control.bat", 1, OpenMode::Output);
+    channels.writeLine(1, "CLS");
+    channels.close(1);
+    EXPECT_EQ(contentOf(odd / "control.bat"), "CLS\r\n");
+
+    environment["DUDI_DRIVE_D"] = (root_ / "a\\b").string();
+    TextChannel onDriveD(files, strings);
+    ASSERT_EQ(
+        test::errorNumberOf([&] { onDriveD.open("d:mixed\\selbox1.dat", 1, OpenMode::Input); }), 0);
+    EXPECT_EQ(onDriveD.readLine(1), "wrong case") << "a drive's root is a host path too";
+}
+
+TEST_F(PosixFilesTest, NoWorkingDirectoryIsNoCurrentDirectory) {
+    PosixFiles lost([](std::string_view) { return std::optional<std::string>(); }, std::nullopt);
+    EXPECT_EQ(test::errorNumberOf([&] { lost.currentDirectory('C'); }), 68);
+    StringSpace strings;
+    TextChannel channels(lost, strings);
+    EXPECT_EQ(test::errorNumberOf([&] { channels.open("selbox1.dat", 1, OpenMode::Input); }), 68);
+    EXPECT_EQ(test::errorNumberOf([&] { channels.open("\\x", 1, OpenMode::Input); }), 53)
+        << "an absolute name needs no current directory";
+}
+
+TEST_F(PosixFilesTest, ADrivePathTooLongForTheHostIs64) {
+    environment["DUDI_DRIVE_D"] = "/" + std::string(PATH_MAX + 10, 'd');
+    EXPECT_EQ(test::errorNumberOf([&] { files.currentDirectory('D'); }), 64);
 }
 
 TEST(FileErrorNumbers, ErrnoTable) {

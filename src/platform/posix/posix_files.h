@@ -12,6 +12,8 @@
 // when opened for output). The host file system itself is never write-protected.
 #pragma once
 
+#include <signal.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,8 +41,14 @@ class PosixFiles : public DosFiles {
 public:
     // The working directory is the process's, taken now.
     explicit PosixFiles(EnvironmentLookup environment);
-    // `workingDirectory` is an absolute host path.
-    PosixFiles(EnvironmentLookup environment, std::string workingDirectory);
+    // `workingDirectory` is an absolute host path; nothing when there is none
+    // (drive C then has no current directory: 68).
+    PosixFiles(EnvironmentLookup environment, std::optional<std::string> workingDirectory);
+    // While the object lives, SIGXFSZ is ignored: a write beyond the
+    // file-size limit comes up short instead of ending the process.
+    ~PosixFiles() override;
+    PosixFiles(const PosixFiles&) = delete;
+    PosixFiles& operator=(const PosixFiles&) = delete;
 
     char currentDrive() override;
     std::string currentDirectory(char drive) override;
@@ -63,7 +71,8 @@ private:
                     FileOperation operation) const;
 
     EnvironmentLookup environment_;
-    std::string workingDirectory_;
+    std::optional<std::string> workingDirectory_;
+    struct sigaction previousFileSizeAction_ {};
 };
 
 }  // namespace dudi
