@@ -6,10 +6,24 @@
 // of that drive, whose current directory is its root. Unset, the drive is the
 // host file system with the working directory as its current directory, so
 // "b:control.bat" and "control.bat" are then the same file. Set but empty: no
-// such drive (68). A path that is not an existing directory: drive not ready (71).
-// A mapped drive whose root lacks its owner's write bit is a write-protected
-// disk (70 on creating or writing there); a file without it is read-only (75
-// when opened for output). The host file system itself is never write-protected.
+// such drive (68). A path that is not an existing directory: drive not ready
+// (71); one too long for the host: 64. A mapped drive whose root lacks its
+// owner's write bit is a write-protected disk (70 on creating or writing
+// there); a file without it is read-only (75 when opened for output). The host
+// file system itself is never write-protected. A working directory that cannot
+// be had (removed, or longer than the host's paths) leaves the unmapped drives
+// without a current directory (68); the host's directory names, the working
+// directory's and the drive roots', are taken as they are, "\\" included.
+//
+// Output files are replaced, never written in place: the cut renames an empty
+// new file over the name, the content goes to a new file ".NAME.XXXXXX" in the
+// same directory that is written to the disk and renamed over the name at the
+// close, and the directory is written after each rename. The old file's mode
+// is kept. A symbolic link of that name is replaced (its target is never
+// written); a hard link's other names keep the old content. A name that is
+// not a plain file or a link (a directory, a FIFO, a device) is refused at the
+// opening with 75; a directory that takes no new file refuses the opening of
+// any output file in it (75 when the user may not write there, 67 when full).
 #pragma once
 
 #include <signal.h>
