@@ -2,6 +2,8 @@
 #include "platform/windows/win32_files.h"
 
 #include <algorithm>
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "platform/windows/translation/win32_errors.h"
@@ -139,6 +141,172 @@ private:
     bool disk_;
 };
 
+// The name of an existing file with its last part as the directory spells it,
+// so that the file that replaces it keeps that spelling.
+std::wstring existingSpelling(const std::wstring& name) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(name.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return name;
+    }
+    FindClose(search);
+    const std::size_t cut = name.find_last_of(L"\\/");
+    return (cut == std::wstring::npos ? L"" : name.substr(0, cut + 1)) + found.cFileName;
+}
+
+// A new file beside `target`, named ".NAME.XXXXXX" with six random
+// characters and made with CREATE_NEW, so that no other file or run is met
+// there. Deleted again when the holder goes, unless it was moved away.
+class StagingFile {
+public:
+    // On failure `error()` tells why and the object holds nothing.
+    StagingFile(const std::wstring& target, DWORD attributes) {
+        const std::size_t cut = target.find_last_of(L"\\/");
+        const std::wstring directory = cut == std::wstring::npos ? L"" : target.substr(0, cut + 1);
+        const std::wstring name = cut == std::wstring::npos ? target : target.substr(cut + 1);
+        constexpr wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::random_device device;
+        std::mt19937 random(device() ^ GetCurrentProcessId() ^
+                            static_cast<unsigned>(GetTickCount64()));
+        std::uniform_int_distribution<std::size_t> pick(0, 35);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::wstring candidate = directory + L"." + name + L".";
+            for (int i = 0; i < 6; ++i) {
+                candidate += kLetters[pick(random)];
+            }
+            handle_ = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  attributes, nullptr);
+            if (handle_ != INVALID_HANDLE_VALUE) {
+                path_ = std::move(candidate);
+                return;
+            }
+            error_ = GetLastError();
+            if (error_ != ERROR_FILE_EXISTS && error_ != ERROR_ALREADY_EXISTS) {
+                return;
+            }
+        }
+    }
+    ~StagingFile() { remove(); }
+    StagingFile(const StagingFile&) = delete;
+    StagingFile& operator=(const StagingFile&) = delete;
+
+    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE handle() const { return handle_; }
+    DWORD error() const { return error_; }
+
+    // Writes the file to the disk and moves it over `target` in one step that
+    // is on the disk when it returns. Returns 0 or the code of the failed
+    // step; the staging file is gone either way.
+    DWORD replace(const std::wstring& target) {
+        DWORD code = 0;
+        if (FlushFileBuffers(handle_) == 0) {
+            code = GetLastError();
+        }
+        const HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        if (CloseHandle(handle) == 0 && code == 0) {
+            code = GetLastError();
+        }
+        if (code == 0 && MoveFileExW(path_.c_str(), target.c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+            code = GetLastError();
+        }
+        if (code == 0) {
+            path_.clear();
+        }
+        remove();
+        return code;
+    }
+
+private:
+    void remove() {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle_);
+            handle_ = INVALID_HANDLE_VALUE;
+        }
+        if (!path_.empty()) {
+            DeleteFileW(path_.c_str());
+            path_.clear();
+        }
+    }
+
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    DWORD error_ = 0;
+    std::wstring path_;
+};
+
+// A file opened for output, replaced and never written in place: the cut moves
+// an empty new file over it, the content goes to another new file that is
+// moved over it at the close.
+class ReplacedFile final : public DosFile {
+public:
+    ReplacedFile(std::wstring name, DWORD attributes, bool writeProtected)
+        : name_(std::move(name)), attributes_(attributes), writeProtected_(writeProtected) {}
+
+    std::size_t read(std::span<std::uint8_t>) override { fail(kPathFileAccess); }
+
+    std::size_t write(std::span<const std::uint8_t> bytes) override {
+        if (writeProtected_) {
+            fail(kPermissionDenied);
+        }
+        if (!staging_) {
+            staging_ = stage();
+        }
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            DWORD put = 0;
+            const auto size =
+                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1U << 30));
+            if (WriteFile(staging_->handle(), bytes.data() + done, size, &put, nullptr) == 0) {
+                const DWORD code = GetLastError();
+                if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) {
+                    break;  // the disk is full: a short write
+                }
+                fail(win32ErrorNumber(Win32FileStep::Write, code));
+            }
+            if (put == 0) {
+                break;
+            }
+            done += put;
+        }
+        return done;
+    }
+
+    void truncate() override {
+        if (writeProtected_) {
+            fail(kPermissionDenied);
+        }
+        staging_.reset();
+        const std::unique_ptr<StagingFile> empty = stage();
+        if (const DWORD code = empty->replace(name_); code != 0) {
+            fail(win32ErrorNumber(Win32FileStep::Write, code));
+        }
+    }
+
+    void close() override {
+        const std::unique_ptr<StagingFile> staging = std::move(staging_);
+        if (staging) {
+            if (const DWORD code = staging->replace(name_); code != 0) {
+                fail(win32ErrorNumber(Win32FileStep::Close, code));
+            }
+        }
+    }
+
+private:
+    std::unique_ptr<StagingFile> stage() const {
+        auto staging = std::make_unique<StagingFile>(name_, attributes_);
+        if (!*staging) {
+            fail(win32ErrorNumber(Win32FileStep::Write, staging->error()));
+        }
+        return staging;
+    }
+
+    std::wstring name_;
+    DWORD attributes_;  // the old file's, for the new one
+    bool writeProtected_;
+    std::unique_ptr<StagingFile> staging_;
+};
+
 }  // namespace
 
 WindowsFiles::WindowsFiles() {
@@ -212,23 +380,35 @@ std::unique_ptr<DosFile> WindowsFiles::openOutput(std::string_view resolvedName,
         fail(kPathFileAccess);
     }
     const Win32FileStep step = exists ? Win32FileStep::OpenOutput : Win32FileStep::Create;
-    HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-        return std::make_unique<WindowsFile>(handle, false);
-    }
-    const DWORD code = GetLastError();
-    if (code == ERROR_WRITE_PROTECT && exists) {
-        // An existing file on a write-protected medium opens; its first write
-        // fails, as it does on a disk whose write protection the system finds
-        // only when it writes.
-        handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) {
-            return std::make_unique<WindowsFile>(handle, true);
+    // Opened (or created) as before, to be refused as the system refuses it;
+    // then closed: the file is replaced, not written.
+    const HANDLE handle =
+        CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_WRITE_PROTECT && exists) {
+            // An existing file on a write-protected medium opens; its first
+            // write fails, as it does on a disk whose write protection the
+            // system finds only when it writes.
+            return std::make_unique<ReplacedFile>(name, FILE_ATTRIBUTE_NORMAL, true);
         }
+        fail(win32ErrorNumber(step, code));
     }
-    fail(win32ErrorNumber(step, code));
+    const DWORD type = GetFileType(handle);
+    CloseHandle(handle);
+    if (type != FILE_TYPE_DISK) {
+        fail(kPathFileAccess);  // a device or a pipe cannot be replaced whole
+    }
+    const DWORD kept = exists ? (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                               FILE_ATTRIBUTE_ARCHIVE)) |
+                                    FILE_ATTRIBUTE_NORMAL
+                              : FILE_ATTRIBUTE_NORMAL;
+    // A directory that takes no new file refuses the opening already.
+    if (const StagingFile probe(name, kept); !probe) {
+        fail(win32ErrorNumber(Win32FileStep::Create, probe.error()));
+    }
+    return std::make_unique<ReplacedFile>(existingSpelling(name), kept, false);
 }
 
 }  // namespace dudi

@@ -14,10 +14,12 @@
 // HANDLE_DISK_FULL, DISK_FULL,  53       67       67     57     61     61   no room
 //   DISK_QUOTA_EXCEEDED
 // TOO_MANY_OPEN_FILES           53       67       67     57     57     57
-// CRC, SEEK, SECTOR_NOT_FOUND,  57       57       57     57     57     57   a disk failure
-//   WRITE_FAULT, READ_FAULT,
-//   GEN_FAILURE, IO_DEVICE,
-//   FILE_CORRUPT
+// CRC, SEEK, SECTOR_NOT_FOUND,  57       57       57     57     57     57   a disk failure,
+//   BAD_COMMAND, BAD_LENGTH,                                                  at any step
+//   READ_FAULT, GEN_FAILURE,
+//   IO_DEVICE, FILE_CORRUPT
+// WRITE_FAULT                   25       25       25     25     25     25   device fault
+// OUT_OF_PAPER                  27       27       27     27     27     27
 // NOT_READY, WRONG_DISK         71       71       71     71     71     71   no medium
 // INVALID_DRIVE, BAD_UNIT,      68       68       68     68     68     68   no such drive
 //   DEV_NOT_EXIST, BAD_NETPATH,
@@ -68,7 +70,10 @@ constexpr CodeRow kCodeTable[] = {
     {win32::kCrc, kDiskFailure},
     {win32::kSeek, kDiskFailure},
     {win32::kSectorNotFound, kDiskFailure},
-    {win32::kWriteFault, kDiskFailure},
+    {win32::kBadCommand, kDiskFailure},
+    {win32::kBadLength, kDiskFailure},
+    {win32::kWriteFault, {25, 25, 25, 25, 25, 25}},
+    {win32::kOutOfPaper, {27, 27, 27, 27, 27, 27}},
     {win32::kReadFault, kDiskFailure},
     {win32::kGeneralFailure, kDiskFailure},
     {win32::kIoDevice, kDiskFailure},
