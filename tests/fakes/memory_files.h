@@ -29,6 +29,8 @@ public:
     int cutError = 0;
     int writeError = 0;
     int closeError = 0;
+    // Writes that succeed before writeError applies.
+    int writeErrorAfter = 0;
 
     char currentDrive() override { return 'C'; }
     std::string currentDirectory(char drive) override {
@@ -79,8 +81,9 @@ private:
             return n;
         }
         std::size_t write(std::span<const std::uint8_t> bytes) override {
-            ++owner_.writeCalls;
-            raise(owner_.writeError);
+            if (++owner_.writeCalls > owner_.writeErrorAfter) {
+                raise(owner_.writeError);
+            }
             const std::size_t n = std::min(bytes.size(), owner_.spaceLeft);
             if (owner_.spaceLeft != SIZE_MAX) {
                 owner_.spaceLeft -= n;

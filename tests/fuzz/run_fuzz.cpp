@@ -3,7 +3,8 @@
 //
 // Input: byte 0 picks the earlier files (bit 0: an old control.bat, bit 1: an
 // old b:control.bat) and the failure (bits 2 to 5); byte 1 is its parameter
-// (the bytes the disk still takes, in fours); byte 2 the number of key bytes
+// (the bytes the disk still takes, in fours, or the writes that succeed before
+// a device error); byte 2 the number of key bytes
 // that follow; the rest is the definition file.
 //
 // Invariants, after every run: exit code 0; control.bat is untouched, empty,
@@ -102,16 +103,36 @@ bool isWholeErrorFile(const std::string& content) {
 
 void inject(test::SelectorHarness& h, unsigned fault, unsigned parameter) {
     switch (fault) {
-        case 1: h.files.spaceLeft = parameter * 4; break;
-        case 2: h.files.writeError = 57; break;
-        case 3: h.files.cutError = 70; break;
-        case 4: h.files.closeError = 71; break;
-        case 5: h.files.readOnly.insert(kControl); break;
-        case 6: h.files.readOnly.insert(kErrorFile); break;
-        case 7: h.files.missingDrives.insert('B'); break;
-        case 8: h.files.notReadyDrives.insert('B'); break;
-        case 9: h.files.writeError = parameter % 2 == 0 ? 61 : 25; break;
-        default: break;  // no failure
+        case 1:
+            h.files.spaceLeft = parameter * 4;
+            break;
+        case 2:
+            h.files.writeError = 57;
+            h.files.writeErrorAfter = static_cast<int>(parameter % 8);
+            break;
+        case 3:
+            h.files.cutError = 70;
+            break;
+        case 4:
+            h.files.closeError = 71;
+            break;
+        case 5:
+            h.files.readOnly.insert(kControl);
+            break;
+        case 6:
+            h.files.readOnly.insert(kErrorFile);
+            break;
+        case 7:
+            h.files.missingDrives.insert('B');
+            break;
+        case 8:
+            h.files.notReadyDrives.insert('B');
+            break;
+        case 9:
+            h.files.writeError = parameter % 2 == 0 ? 61 : 25;
+            break;
+        default:
+            break;  // no failure
     }
 }
 
