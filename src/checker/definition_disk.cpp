@@ -30,7 +30,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DosFile> DefinitionDisk::openInput(std::string_view /*resolvedName*/) {
+std::unique_ptr<DosFile> DefinitionDisk::openInputSpelled(std::string_view /*resolvedName*/,
+                                                          std::string_view /*spelling*/) {
     return std::make_unique<HeldFile>(bytes_);
 }
 

@@ -10,10 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/error_numbers.h"
+
 namespace dudi {
 
 struct FileFailure {
-    int errorNumber;
+    int errorNumber;  // one of err::
 };
 
 // One open file. Reads go straight to the system; buffering is the caller's.
@@ -56,20 +58,18 @@ public:
     // `resolvedName` is drive, colon, backslash and the path in upper case, as
     // "B:\CONTROL.BAT". `spelling` is the name as the program gave it, used for
     // the name of a file that is created.
-    virtual std::unique_ptr<DosFile> openInput(std::string_view resolvedName) = 0;
+    //
     // Opens an existing file for output without touching its content, or
     // creates a new empty file. A name that is not a plain file (a directory,
     // a pipe, a device) or may not be replaced is refused here.
     virtual std::unique_ptr<DosFile> openOutput(std::string_view resolvedName,
                                                 std::string_view spelling) = 0;
 
-    // As openInput, preferring among the entries that match without regard to
-    // letter case the one spelled as `spelling`. A service without letter case
-    // need not override it.
+    // Opens an existing file for input, preferring among the entries that
+    // match without regard to letter case the one spelled as `spelling`
+    // (which a service without letter case may ignore).
     virtual std::unique_ptr<DosFile> openInputSpelled(std::string_view resolvedName,
-                                                      std::string_view /*spelling*/) {
-        return openInput(resolvedName);
-    }
+                                                      std::string_view spelling) = 0;
 };
 
 }  // namespace dudi

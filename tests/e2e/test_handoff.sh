@@ -10,17 +10,17 @@ source "$(dirname "$0")/lib.sh"
 trap_file() { # NUMBER LINE
     bytes "echo on\r\ncls\r\nREM An error occuring in DUDI.EXE caused the user batch file\r\nREM to terminate.  Please retry. \r\nREM\r\nREM  error # --->            %s \r\nREM  error line --->         %s \r\nREM\r\n" "$1" "$2"
 }
-# Two selections of 15 long lines each: several write-outs apiece.
+# Two selections of 15 long lines each: more than fifty write-outs apiece.
 long_menu() {
     local s i
     for s in 1 2; do
         printf '***Selection %d\r\n' "$s"
-        for i in $(seq 1 15); do printf 'echo %d-%02d %0990d\r\n' "$s" "$i" 0; done
+        for i in $(seq 1 15); do printf 'echo %d-%02d %01780d\r\n' "$s" "$i" 0; done
     done
 }
 list_of() { # SELECTION: the hand-off file of that selection
     local i
-    for i in $(seq 1 15); do printf 'echo %d-%02d %0990d\r\n' "$1" "$i" 0; done
+    for i in $(seq 1 15); do printf 'echo %d-%02d %01780d\r\n' "$1" "$i" 0; done
 }
 run_dir() { # a fresh directory with the long menu, drive B and an old control.bat
     local d
@@ -32,50 +32,58 @@ run_dir() { # a fresh directory with the long menu, drive B and an old control.b
 }
 
 # Killed outright at random moments around the write-out: the old file (killed
-# before the answer was taken), the whole list, or an empty file.
+# before the answer was taken), the whole list, or an empty file. The answer
+# goes in through a FIFO, and the kill follows it after a random pause of up
+# to 4 ms, about as long as a whole run.
 d=$(run_dir)
 list_of 1 >"$d/.list1"
 printf 'old\r\n' >"$d/.old"
 : >"$d/.empty"
+mkfifo "$d/in"
 declare -A seen=()
 bad=0
-printf '1\r' >"$d/.answer"
 for run in $(seq 1 100); do
     printf 'old\r\n' >"$d/control.bat"
-    (cd "$d" && DUDI_DRIVE_B="$d/b" exec "$DUDI_BUILD/selbox1" <.answer >/dev/null) &
+    (cd "$d" && DUDI_DRIVE_B="$d/b" exec "$DUDI_BUILD/selbox1" <in >/dev/null) &
     pid=$!
-    sleep "0.00$((RANDOM % 10))"
-    kill -KILL "$pid" 2>/dev/null
+    perl -e 'open(my $f, ">", $ARGV[0]) or die; syswrite($f, "1\r");
+             select(undef, undef, undef, rand(0.004)); kill "KILL", $ARGV[1]' "$d/in" "$pid"
     wait "$pid" 2>/dev/null
     if cmp -s "$d/control.bat" "$d/.list1"; then
-        seen[whole]=1
+        seen[whole]=$((${seen[whole]:-0} + 1))
     elif cmp -s "$d/control.bat" "$d/.empty"; then
-        seen[empty]=1
+        seen[empty]=$((${seen[empty]:-0} + 1))
     elif cmp -s "$d/control.bat" "$d/.old"; then
-        seen[old]=1
+        seen[old]=$((${seen[old]:-0} + 1))
     else
         bad=$((bad + 1))
     fi
 done
 expect_eq "SIGKILL, 100 runs: never a part of a list" "$bad" 0
-echo "SIGKILL outcomes seen: ${!seen[*]}"
+echo "SIGKILL, 100 runs: whole ${seen[whole]:-0}, empty ${seen[empty]:-0}, old ${seen[old]:-0}, cut $bad"
 expect_eq "SIGKILL: no error hand-off file" "$(ls -A "$d/b")" ""
 
-# Two runs ending at the same moment in one directory: one list whole.
+# Two runs ending at the same moment in one directory: one list whole. Both
+# wait at the prompt; their answers go in together.
 d=$(run_dir)
 list_of 1 >"$d/.list1"
 list_of 2 >"$d/.list2"
+mkfifo "$d/in1" "$d/in2"
 bad=0
 for race in $(seq 1 200); do
     for s in 1 2; do
-        (cd "$d" && printf '%d\r' "$s" | DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" >/dev/null) &
+        (cd "$d" && DUDI_DRIVE_B="$d/b" exec "$DUDI_BUILD/selbox1" <"in$s" >/dev/null) &
     done
+    perl -e 'open(my $a, ">", $ARGV[0]) or die; open(my $b, ">", $ARGV[1]) or die;
+             select(undef, undef, undef, 0.02); syswrite($a, "1\r"); syswrite($b, "2\r")' \
+        "$d/in1" "$d/in2"
     wait
     if ! cmp -s "$d/control.bat" "$d/.list1" && ! cmp -s "$d/control.bat" "$d/.list2"; then
         bad=$((bad + 1))
     fi
 done
 expect_eq "200 races: one run's list whole each time" "$bad" 0
+echo "200 races: $bad mixed or cut"
 expect_eq "races: no staging file left" "$(ls -A "$d" | grep -c '^\.control\.bat\.')" 0
 expect_eq "races: no error hand-off file" "$(ls -A "$d/b")" ""
 

@@ -57,12 +57,13 @@ public:
         return directories.at(letter);
     }
 
-    std::unique_ptr<DosFile> openInput(std::string_view resolvedName) override {
+    std::unique_ptr<DosFile> openInputSpelled(std::string_view resolvedName,
+                                              std::string_view /*spelling*/) override {
         checkDrive(resolvedName.at(0));
         fail(openError);
         const auto found = files.find(resolvedName);
         if (found == files.end()) {
-            throw FileFailure{53};
+            throw FileFailure{err::FileNotFound};
         }
         return std::make_unique<File>(*this, found->first);
     }
@@ -153,10 +154,10 @@ private:
 
     void checkDrive(char letter) const {
         if (!directories.contains(letter)) {
-            throw FileFailure{68};
+            throw FileFailure{err::DeviceUnavailable};
         }
         if (notReady.contains(letter)) {
-            throw FileFailure{71};
+            throw FileFailure{err::DiskNotReady};
         }
     }
 };

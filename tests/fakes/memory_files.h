@@ -38,11 +38,12 @@ public:
         return "";
     }
 
-    std::unique_ptr<DosFile> openInput(std::string_view resolvedName) override {
+    std::unique_ptr<DosFile> openInputSpelled(std::string_view resolvedName,
+                                              std::string_view /*spelling*/) override {
         check(resolvedName.front());
         auto it = files.find(std::string(resolvedName));
         if (it == files.end()) {
-            throw FileFailure{53};
+            throw FileFailure{err::FileNotFound};
         }
         return std::make_unique<File>(*this, it->first, false);
     }
@@ -52,7 +53,7 @@ public:
         check(resolvedName.front());
         const std::string name(resolvedName);
         if (readOnly.count(name) != 0) {
-            throw FileFailure{75};
+            throw FileFailure{err::PathFileAccessError};
         }
         files.try_emplace(name);
         return std::make_unique<File>(*this, name, true);
@@ -61,10 +62,10 @@ public:
 private:
     void check(char drive) const {
         if (missingDrives.count(drive) != 0) {
-            throw FileFailure{68};
+            throw FileFailure{err::DeviceUnavailable};
         }
         if (notReadyDrives.count(drive) != 0) {
-            throw FileFailure{71};
+            throw FileFailure{err::DiskNotReady};
         }
     }
 

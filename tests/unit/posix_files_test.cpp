@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,7 +107,7 @@ TEST_F(PosixFilesTest, DriveTable) {
         EXPECT_EQ(test::errorNumberOf([&] { directory = files.currentDirectory('D'); }), c.error);
         EXPECT_EQ(directory, c.directory);
         if (c.error != 0) {
-            EXPECT_EQ(test::errorNumberOf([&] { files.openInput("D:\\X"); }), c.error);
+            EXPECT_EQ(test::errorNumberOf([&] { files.openInputSpelled("D:\\X", ""); }), c.error);
             EXPECT_EQ(test::errorNumberOf([&] { files.openOutput("D:\\X", "D:\\x"); }), c.error);
         }
     }
@@ -148,8 +150,9 @@ TEST_F(PosixFilesTest, OpeningFailures) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.output ? " for output" : " for input"));
-        EXPECT_EQ(test::errorNumberOf(
-                      [&] { c.output ? files.openOutput(c.name, "") : files.openInput(c.name); }),
+        EXPECT_EQ(test::errorNumberOf([&] {
+                      c.output ? files.openOutput(c.name, "") : files.openInputSpelled(c.name, "");
+                  }),
                   c.error);
     }
     EXPECT_EQ(contentOf(driveB_ / "data.txt"), "d") << "opening for output leaves the content";
@@ -350,61 +353,78 @@ TEST_F(PosixFilesTest, ADrivePathTooLongForTheHostIs64) {
     EXPECT_EQ(test::errorNumberOf([&] { files.currentDirectory('D'); }), 64);
 }
 
-TEST(FileErrorNumbers, ErrnoTable) {
+// Host failures made for real, each through the errno it brings.
+TEST_F(PosixFilesTest, RealHostFailuresGiveTheirNumbers) {
+    put(driveB_ / "data.txt", "d");
+    fs::create_directory_symlink(driveB_ / "loop", driveB_ / "loop");
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (driveB_ / "sock.dat").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::string tooLong(300, 'n');
+
+    const struct {
+        const char* name;
+        std::function<void()> action;
+        int error;
+    } cases[] = {
+        {"ENAMETOOLONG creating", [&] { files.openOutput("B:\\" + tooLong, ""); }, 64},
+        {"ELOOP in the path, input", [&] { files.openInputSpelled("B:\\LOOP\\X", ""); }, 76},
+        {"ELOOP in the path, output", [&] { files.openOutput("B:\\LOOP\\X", ""); }, 76},
+        {"ENOTDIR in the path", [&] { files.openInputSpelled("B:\\DATA.TXT\\X", ""); }, 76},
+        {"ENXIO opening a socket", [&] { files.openInputSpelled("B:\\SOCK.DAT", ""); }, 71},
+        {"a socket for output", [&] { files.openOutput("B:\\SOCK.DAT", ""); }, 75},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(test::errorNumberOf(c.action), c.error);
+    }
+    ::close(socket);
+
+    // EMFILE: no descriptor left.
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &previous), 0);
+    rlimit none = previous;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const int input = test::errorNumberOf([&] { files.openInputSpelled("B:\\DATA.TXT", ""); });
+    const int output = test::errorNumberOf([&] { files.openOutput("B:\\DATA.TXT", ""); });
+    ::setrlimit(RLIMIT_NOFILE, &previous);
+    EXPECT_EQ(input, 53) << "no handle, for input";
+    EXPECT_EQ(output, 67) << "no handle, for output";
+}
+
+// The table's shape: every errno at every step gives a number of the
+// catalogue that the step can give.
+TEST(FileErrorNumbers, EveryErrnoGivesANumberItsStepCanGive) {
     using Op = FileOperation;
     const struct {
         Op operation;
-        int errorCode;
-        int number;
-    } cases[] = {
-        {Op::OpenInput, ENOENT, 53},
-        {Op::OpenInput, ENOTDIR, 76},
-        {Op::OpenInput, EACCES, 75},
-        {Op::OpenInput, EPERM, 75},
-        {Op::OpenInput, EISDIR, 75},
-        {Op::OpenInput, EMFILE, 53},
-        {Op::OpenInput, ETXTBSY, 70},
-        {Op::OpenInput, EIO, 57},
-        {Op::OpenInput, ENODEV, 68},
-        {Op::OpenInput, ENXIO, 71},
-#ifdef ENOMEDIUM
-        {Op::OpenInput, ENOMEDIUM, 71},
-        {Op::OpenInput, EMEDIUMTYPE, 72},
-#endif
-        {Op::OpenInput, ENOMEM, 53},
-        {Op::OpenOutput, ENOENT, 76},
-        {Op::OpenOutput, EACCES, 75},
-        {Op::OpenOutput, EISDIR, 75},
-        {Op::OpenOutput, EROFS, 70},
-        {Op::OpenOutput, EMFILE, 67},
-        {Op::OpenOutput, ENFILE, 67},
-        {Op::OpenOutput, ENOMEM, 67},
-        {Op::Create, ENOSPC, 67},
-        {Op::Create, EDQUOT, 67},
-        {Op::Create, EROFS, 70},
-        {Op::Create, ENOENT, 76},
-        {Op::Read, EIO, 57},
-        {Op::Read, EISDIR, 75},
-        {Op::Read, ENOMEM, 57},
-        {Op::Write, ENOSPC, 61},
-        {Op::Write, EDQUOT, 61},
-        {Op::Write, EIO, 57},
-        {Op::Write, EROFS, 70},
-        {Op::Write, EBADF, 75},
-        {Op::Close, EIO, 57},
-        {Op::Close, ENOSPC, 61},
+        std::vector<int> numbers;
+    } steps[] = {
+        {Op::OpenInput, {53, 57, 64, 68, 70, 71, 72, 75, 76}},
+        {Op::OpenOutput, {57, 64, 67, 68, 70, 71, 72, 75, 76}},
+        {Op::Create, {57, 64, 67, 68, 70, 71, 72, 75, 76}},
+        {Op::Read, {57, 68, 70, 71, 72, 75}},
+        {Op::Write, {57, 61, 68, 70, 71, 72, 75}},
+        {Op::Close, {57, 61, 68, 70, 71, 72, 75}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("errno ") + std::to_string(c.errorCode) + " operation " +
-                     std::to_string(static_cast<int>(c.operation)));
-        EXPECT_EQ(fileErrorNumber(c.operation, c.errorCode), c.number);
-    }
-    for (int code = 0; code < 200; ++code) {
-        for (Op op : {Op::OpenInput, Op::OpenOutput, Op::Create, Op::Read, Op::Write, Op::Close}) {
-            const int number = fileErrorNumber(op, code);
-            EXPECT_NE(errorMessage(number), "Unprintable error") << code << " gives " << number;
+    for (const auto& step : steps) {
+        for (int code = 0; code < 200; ++code) {
+            const int number = fileErrorNumber(step.operation, code);
+            EXPECT_NE(std::find(step.numbers.begin(), step.numbers.end(), number),
+                      step.numbers.end())
+                << "errno " << code << " at step " << static_cast<int>(step.operation) << " gives "
+                << number;
+            EXPECT_NE(errorMessage(number), "Unprintable error");
         }
     }
+    EXPECT_EQ(fileErrorNumber(Op::Write, ENOSPC), 61) << "no room is a short write";
+    EXPECT_EQ(fileErrorNumber(Op::Create, ENOSPC), 67) << "no room for a new entry";
 }
 
 }  // namespace

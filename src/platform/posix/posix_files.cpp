@@ -92,14 +92,6 @@ constexpr ErrnoRow kErrnoTable[] = {
     throw FileFailure{errorNumber};
 }
 
-constexpr int kDeviceUnavailable = 68;
-constexpr int kPermissionDenied = 70;
-constexpr int kDiskNotReady = 71;
-constexpr int kFileNotFound = 53;
-constexpr int kBadFileName = 64;
-constexpr int kPathFileAccess = 75;
-constexpr int kPathNotFound = 76;
-
 std::vector<std::string> splitOn(std::string_view text, char separator) {
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -194,7 +186,7 @@ public:
 
     std::size_t write(std::span<const std::uint8_t> bytes) override {
         if (writeProtected_) {
-            fail(kPermissionDenied);
+            fail(err::PermissionDenied);
         }
         std::size_t done = 0;
         while (done < bytes.size()) {
@@ -216,7 +208,7 @@ public:
 
     void truncate() override {
         if (writeProtected_) {
-            fail(kPermissionDenied);
+            fail(err::PermissionDenied);
         }
         if (!regular_) {
             return;  // a device has no length to cut
@@ -377,11 +369,11 @@ public:
           mode_(mode),
           writeProtected_(writeProtected) {}
 
-    std::size_t read(std::span<std::uint8_t>) override { fail(kPathFileAccess); }
+    std::size_t read(std::span<std::uint8_t>) override { fail(err::PathFileAccessError); }
 
     std::size_t write(std::span<const std::uint8_t> bytes) override {
         if (writeProtected_) {
-            fail(kPermissionDenied);
+            fail(err::PermissionDenied);
         }
         if (!staging_) {
             staging_ = stage(FileOperation::Write);
@@ -406,7 +398,7 @@ public:
 
     void truncate() override {
         if (writeProtected_) {
-            fail(kPermissionDenied);
+            fail(err::PermissionDenied);
         }
         staging_.reset();
         const std::unique_ptr<StagingFile> empty = stage(FileOperation::Write);
@@ -543,21 +535,21 @@ char PosixFiles::currentDrive() {
 PosixFiles::Drive PosixFiles::drive(char letter) const {
     letter = dosUpperCase(letter);
     if (letter < 'A' || letter > 'Z') {
-        fail(kDeviceUnavailable);
+        fail(err::DeviceUnavailable);
     }
     const std::optional<std::string> root = environment_(std::string("DUDI_DRIVE_") + letter);
     if (!root) {
         return Drive{"/", false, false};
     }
     if (root->empty()) {
-        fail(kDeviceUnavailable);
+        fail(err::DeviceUnavailable);
     }
     struct stat status {};
     if (::stat(root->c_str(), &status) != 0) {
-        fail(errno == ENAMETOOLONG ? kBadFileName : kDiskNotReady);
+        fail(errno == ENAMETOOLONG ? err::BadFileName : err::DiskNotReady);
     }
     if (!S_ISDIR(status.st_mode)) {
-        fail(kDiskNotReady);
+        fail(err::DiskNotReady);
     }
     return Drive{*root, true, (status.st_mode & S_IWUSR) == 0};
 }
@@ -567,7 +559,7 @@ std::string PosixFiles::currentDirectory(char letter) {
         return "";
     }
     if (!workingDirectory_) {
-        fail(kDeviceUnavailable);  // the drive has no current directory: 68, never the root
+        fail(err::DeviceUnavailable);  // the drive has no current directory: 68, never the root
     }
     return dosPathOf(*workingDirectory_);
 }
@@ -582,7 +574,7 @@ struct PosixFiles::Location {
 PosixFiles::Location PosixFiles::locate(std::string_view resolvedName, std::string_view spelling,
                                         FileOperation operation) const {
     if (resolvedName.size() < 3 || resolvedName[1] != ':' || resolvedName[2] != '\\') {
-        fail(kBadFileName);
+        fail(err::BadFileName);
     }
     Location location{drive(resolvedName[0]), {}, {}, {}};
     const std::vector<std::string> parts = splitOn(resolvedName.substr(3), '\\');
@@ -611,7 +603,7 @@ PosixFiles::Location PosixFiles::locate(std::string_view resolvedName, std::stri
         const std::optional<std::string> entry =
             findEntry(location.directory, parts[i], spelled[i], operation);
         if (!entry) {
-            fail(kPathNotFound);
+            fail(err::PathNotFound);
         }
         location.directory = joinHost(location.directory, *entry);
     }
@@ -624,15 +616,11 @@ PosixFiles::Location PosixFiles::locate(std::string_view resolvedName, std::stri
     return location;
 }
 
-std::unique_ptr<DosFile> PosixFiles::openInput(std::string_view resolvedName) {
-    return openInputSpelled(resolvedName, "");
-}
-
 std::unique_ptr<DosFile> PosixFiles::openInputSpelled(std::string_view resolvedName,
                                                       std::string_view spelling) {
     const Location location = locate(resolvedName, spelling, FileOperation::OpenInput);
     if (!location.path) {
-        fail(kFileNotFound);
+        fail(err::FileNotFound);
     }
     const int fd = openRetrying(*location.path, O_RDONLY);
     if (fd < 0) {
@@ -641,7 +629,7 @@ std::unique_ptr<DosFile> PosixFiles::openInputSpelled(std::string_view resolvedN
     auto file = std::make_unique<PosixFile>(fd, false, true);
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        fail(kPathFileAccess);
+        fail(err::PathFileAccessError);
     }
     return file;
 }
@@ -666,7 +654,7 @@ std::unique_ptr<DosFile> PosixFiles::openOutput(std::string_view resolvedName,
         }
         if (S_ISREG(status.st_mode)) {
             if ((status.st_mode & S_IWUSR) == 0) {
-                fail(kPathFileAccess);  // read-only
+                fail(err::PathFileAccessError);  // read-only
             }
             // Refused as the system refuses writing it (another owner's file).
             const int fd = ::openat(directory.get(), name.c_str(),
@@ -679,11 +667,11 @@ std::unique_ptr<DosFile> PosixFiles::openOutput(std::string_view resolvedName,
         } else if (!S_ISLNK(status.st_mode)) {
             // A directory, a pipe, a device: it cannot be replaced whole, and a
             // pipe would hold the run until some reader came.
-            fail(kPathFileAccess);
+            fail(err::PathFileAccessError);
         }
     } else {
         if (writeProtected) {
-            fail(kPermissionDenied);
+            fail(err::PermissionDenied);
         }
         // 0666 is narrowed by the umask, as for any file the user creates.
         const int fd = ::openat(directory.get(), name.c_str(),

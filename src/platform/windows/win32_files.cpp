@@ -14,11 +14,6 @@ namespace dudi {
 
 namespace {
 
-constexpr int kDeviceUnavailable = 68;
-constexpr int kPermissionDenied = 70;
-constexpr int kBadFileName = 64;
-constexpr int kPathFileAccess = 75;
-
 [[noreturn]] void fail(int errorNumber) {
     throw FileFailure{errorNumber};
 }
@@ -39,7 +34,7 @@ std::u16string narrowUnits(const std::wstring& text) {
 // Raises 68 or 71 unless `letter` is a drive that can be used.
 void checkDrive(char letter) {
     if (letter < 'A' || letter > 'Z') {
-        fail(kDeviceUnavailable);
+        fail(err::DeviceUnavailable);
     }
     const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
     const UINT type = GetDriveTypeW(root);
@@ -56,7 +51,7 @@ void checkDrive(char letter) {
 // The name for the system, after the checks of its drive.
 std::wstring systemName(std::string_view resolvedName, std::string_view spelling) {
     if (resolvedName.size() < 3 || resolvedName[1] != ':' || resolvedName[2] != '\\') {
-        fail(kBadFileName);
+        fail(err::BadFileName);
     }
     checkDrive(resolvedName[0]);
     return wide(hostName(resolvedName, spelling));
@@ -91,7 +86,7 @@ public:
 
     std::size_t write(std::span<const std::uint8_t> bytes) override {
         if (writeProtected_) {
-            fail(kPermissionDenied);
+            fail(err::PermissionDenied);
         }
         std::size_t done = 0;
         while (done < bytes.size()) {
@@ -115,7 +110,7 @@ public:
 
     void truncate() override {
         if (writeProtected_) {
-            fail(kPermissionDenied);
+            fail(err::PermissionDenied);
         }
         if (!disk_) {
             return;  // a device has no length to cut
@@ -243,11 +238,11 @@ public:
     ReplacedFile(std::wstring name, DWORD attributes, bool writeProtected)
         : name_(std::move(name)), attributes_(attributes), writeProtected_(writeProtected) {}
 
-    std::size_t read(std::span<std::uint8_t>) override { fail(kPathFileAccess); }
+    std::size_t read(std::span<std::uint8_t>) override { fail(err::PathFileAccessError); }
 
     std::size_t write(std::span<const std::uint8_t> bytes) override {
         if (writeProtected_) {
-            fail(kPermissionDenied);
+            fail(err::PermissionDenied);
         }
         if (!staging_) {
             staging_ = stage();
@@ -274,7 +269,7 @@ public:
 
     void truncate() override {
         if (writeProtected_) {
-            fail(kPermissionDenied);
+            fail(err::PermissionDenied);
         }
         staging_.reset();
         const std::unique_ptr<StagingFile> empty = stage();
@@ -348,10 +343,6 @@ std::string WindowsFiles::currentDirectory(char drive) {
     return directoryBelowRoot(narrowUnits(std::wstring(buffer.data(), length)));
 }
 
-std::unique_ptr<DosFile> WindowsFiles::openInput(std::string_view resolvedName) {
-    return openInputSpelled(resolvedName, resolvedName);
-}
-
 std::unique_ptr<DosFile> WindowsFiles::openInputSpelled(std::string_view resolvedName,
                                                         std::string_view spelling) {
     const std::wstring name = systemName(resolvedName, spelling);
@@ -360,7 +351,7 @@ std::unique_ptr<DosFile> WindowsFiles::openInputSpelled(std::string_view resolve
         failWithLastError(Win32FileStep::OpenInput);
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        fail(kPathFileAccess);
+        fail(err::PathFileAccessError);
     }
     const HANDLE handle =
         CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -377,7 +368,7 @@ std::unique_ptr<DosFile> WindowsFiles::openOutput(std::string_view resolvedName,
     const DWORD attributes = GetFileAttributesW(name.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-        fail(kPathFileAccess);
+        fail(err::PathFileAccessError);
     }
     const Win32FileStep step = exists ? Win32FileStep::OpenOutput : Win32FileStep::Create;
     // Opened (or created) as before, to be refused as the system refuses it;
@@ -398,7 +389,7 @@ std::unique_ptr<DosFile> WindowsFiles::openOutput(std::string_view resolvedName,
     const DWORD type = GetFileType(handle);
     CloseHandle(handle);
     if (type != FILE_TYPE_DISK) {
-        fail(kPathFileAccess);  // a device or a pipe cannot be replaced whole
+        fail(err::PathFileAccessError);  // a device or a pipe cannot be replaced whole
     }
     const DWORD kept = exists ? (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                                FILE_ATTRIBUTE_ARCHIVE)) |

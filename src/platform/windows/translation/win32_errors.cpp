@@ -30,6 +30,8 @@
 
 #include <array>
 
+#include "platform/error_numbers.h"
+
 namespace dudi {
 
 namespace {
@@ -88,9 +90,6 @@ constexpr CodeRow kCodeTable[] = {
     {win32::kNotDosDisk, {72, 72, 72, 72, 72, 72}},
 };
 
-constexpr int kDeviceUnavailable = 68;
-constexpr int kDiskNotReady = 71;
-
 }  // namespace
 
 int win32ErrorNumber(Win32FileStep step, std::uint32_t code) {
@@ -105,14 +104,14 @@ int win32ErrorNumber(Win32FileStep step, std::uint32_t code) {
 
 int driveErrorNumber(unsigned driveType, std::uint32_t rootError) {
     if (driveType == win32::kDriveUnknown || driveType == win32::kDriveNoRootDirectory) {
-        return kDeviceUnavailable;
+        return err::DeviceUnavailable;
     }
     if (rootError == 0) {
         return 0;
     }
-    return win32ErrorNumber(Win32FileStep::OpenInput, rootError) == kDeviceUnavailable
-               ? kDeviceUnavailable
-               : kDiskNotReady;
+    return win32ErrorNumber(Win32FileStep::OpenInput, rootError) == err::DeviceUnavailable
+               ? err::DeviceUnavailable
+               : err::DiskNotReady;
 }
 
 }  // namespace dudi
