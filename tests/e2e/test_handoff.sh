@@ -162,6 +162,34 @@ else
     echo "SKIP: the failed cut needs to mount a tmpfs (root in a namespace that allows mounts)"
 fi
 
+# The same in a terminal: the message on a line of its own after *Break*,
+# before the key prompt; the terminal as it was. The files the terminal's
+# shell writes at the end are made before the disk is filled.
+d=$(fresh_dir)
+mkdir "$d/disk" "$d/b"
+if mount -t tmpfs -o size=256k,nr_inodes=16 tmpfs "$d/disk" 2>/dev/null; then
+    printf '***First\r\necho 1\r\n' >"$d/disk/selbox1.dat"
+    printf 'old\r\n' >"$d/disk/control.bat"
+    tmux_start "$d/disk" selbox1 "DUDI_DRIVE_B=$d/b"
+    wait_for_screen "Type X to EXIT"
+    touch "$d/disk/.stty-after" "$d/disk/.exit.tmp"
+    for i in $(seq 1 40); do (: >"$d/disk/f$i") 2>/dev/null || break; done
+    tmux_keys 1 C-c
+    wait_for_screen "Hit any key to return to system"
+    screen=$(tmux_screen | grep -A3 '? 1\*Break\*')
+    expect_eq "failed cut at the break end, in a terminal: the message after *Break*" \
+        "$(sed -n 2p <<<"$screen" | grep -o '^Disk full')" "Disk full"
+    expect_eq "failed cut at the break end, in a terminal: then the key prompt" \
+        "$(sed -n 4p <<<"$screen" | sed 's/ *$//')" "Hit any key to return to system"
+    sleep 0.2
+    tmux_keys q
+    wait_for_exit "$d/disk"
+    expect_eq "failed cut at the break end, in a terminal: exit code" "$(cat "$d/disk/.exit")" 0
+    expect_eq "failed cut at the break end, in a terminal: terminal restored" \
+        "$(cat "$d/disk/.stty-after")" "$(cat "$d/disk/.stty-before")"
+    umount "$d/disk"
+fi
+
 # Working directories: removed before the start, deeper than the host's
 # paths: no current directory (68 at 60), and nothing read or written at the root.
 root_had=$(ls -A / | tr '\n' ' ')
