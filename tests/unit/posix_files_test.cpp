@@ -243,6 +243,10 @@ TEST_F(PosixFilesTest, TheFileIsReplacedWholeAndKeepsItsMode) {
     const fs::path control = driveB_ / "control.bat";
     put(control, std::string(1000, 'o'));
     fs::permissions(control, fs::perms(0640));
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(control.c_str(), 65534, 65534), 0);
+    }
     StringSpace strings;
     TextChannel channels(files, strings);
 
@@ -258,6 +262,11 @@ TEST_F(PosixFilesTest, TheFileIsReplacedWholeAndKeepsItsMode) {
     channels.close(1);
     EXPECT_EQ(contentOf(control), "CLS\r\n" + std::string(600, 'n'));
     EXPECT_EQ(fs::status(control).permissions(), fs::perms(0640));
+    struct stat status {};
+    ASSERT_EQ(::stat(control.c_str(), &status), 0);
+    if (root) {
+        EXPECT_EQ(status.st_uid, 65534u) << "the owner kept where the system allows it";
+    }
     EXPECT_TRUE(dotEntries(driveB_).empty());
 
     channels.open("b:control.bat", 1, OpenMode::Output);

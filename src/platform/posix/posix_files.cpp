@@ -362,11 +362,18 @@ private:
 // target is never written.
 class ReplacedFile final : public DosFile {
 public:
-    ReplacedFile(Descriptor directory, std::string name, std::optional<mode_t> mode,
+    // The old file's mode and owner, kept; none for a new file or a link.
+    struct Kept {
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+    };
+
+    ReplacedFile(Descriptor directory, std::string name, std::optional<Kept> kept,
                  bool writeProtected)
         : directory_(std::move(directory)),
           name_(std::move(name)),
-          mode_(mode),
+          kept_(kept),
           writeProtected_(writeProtected) {}
 
     std::size_t read(std::span<std::uint8_t>) override { fail(err::PathFileAccessError); }
@@ -425,15 +432,18 @@ private:
         if (!*staging) {
             fail(operation, errno);
         }
-        if (mode_) {
-            ::fchmod(staging->fd(), *mode_);  // the old file's mode, as far as it may be given
+        if (kept_) {
+            // As far as the system lets the user give them: the owner only
+            // to root, so the owner first, the mode (set-id bits included) after.
+            static_cast<void>(::fchown(staging->fd(), kept_->owner, kept_->group));
+            ::fchmod(staging->fd(), kept_->mode);
         }
         return staging;
     }
 
     Descriptor directory_;
     std::string name_;
-    std::optional<mode_t> mode_;  // the mode to keep; nothing for a new file
+    std::optional<Kept> kept_;
     bool writeProtected_;
     std::unique_ptr<StagingFile> staging_;
 };
@@ -646,7 +656,7 @@ std::unique_ptr<DosFile> PosixFiles::openOutput(std::string_view resolvedName,
     const std::string name =
         location.path ? location.path->substr(location.path->rfind('/') + 1) : location.createName;
 
-    std::optional<mode_t> mode;
+    std::optional<ReplacedFile::Kept> kept;
     if (location.path) {
         struct stat status {};
         if (::fstatat(directory.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -663,7 +673,8 @@ std::unique_ptr<DosFile> PosixFiles::openOutput(std::string_view resolvedName,
                 fail(FileOperation::OpenOutput, errno);
             }
             ::close(fd);
-            mode = status.st_mode & 07777;
+            kept = ReplacedFile::Kept{static_cast<mode_t>(status.st_mode & 07777), status.st_uid,
+                                      status.st_gid};
         } else if (!S_ISLNK(status.st_mode)) {
             // A directory, a pipe, a device: it cannot be replaced whole, and a
             // pipe would hold the run until some reader came.
@@ -689,7 +700,7 @@ std::unique_ptr<DosFile> PosixFiles::openOutput(std::string_view resolvedName,
             fail(FileOperation::Create, errno);
         }
     }
-    return std::make_unique<ReplacedFile>(std::move(directory), name, mode, writeProtected);
+    return std::make_unique<ReplacedFile>(std::move(directory), name, kept, writeProtected);
 }
 
 }  // namespace dudi
