@@ -19,11 +19,12 @@
 // new file over the name, the content goes to a new file ".NAME.XXXXXX" in the
 // same directory that is written to the disk and renamed over the name at the
 // close, and the directory is written after each rename. The old file's mode
-// is kept, and its owner where the system lets the user give it (as root). A symbolic link of that name is replaced (its target is never
-// written); a hard link's other names keep the old content. A name that is
-// not a plain file or a link (a directory, a FIFO, a device) is refused at the
-// opening with 75; a directory that takes no new file refuses the opening of
-// any output file in it (75 when the user may not write there, 67 when full).
+// is kept, and its owner where the system lets the user give it (as root). A
+// symbolic link of that name is replaced (its target is never written); a
+// hard link's other names keep the old content. A name that is not a plain
+// file or a link (a directory, a FIFO, a device) is refused at the opening
+// with 75; a directory that takes no new file refuses the opening of any
+// output file in it (75 when the user may not write there, 67 when full).
 #pragma once
 
 #include <signal.h>
