@@ -209,6 +209,14 @@ mkdir "$d/b"
 expect_eq "working directory beyond PATH_MAX: 68 at 60" "$(bytes_of "$d/b/control.bat")" "$(trap_file 68 60)"
 expect_eq "nothing made at the root" "$(ls -A / | tr '\n' ' ')" "$root_had"
 
+# A drive whose path is too long for the host: 64 (here for drive B, in the
+# trap: the fatal report at 870).
+d=$(fresh_dir)
+(cd "$d" && DUDI_DRIVE_B="/$(printf 'x%.0s' $(seq 1 5000))" "$DUDI_BUILD/selbox1" </dev/null >"$d/out")
+expect_eq "a drive path too long: 64" \
+    "$(tr -d '\r' <"$d/out" | grep -a ' in line ' | sed 's/ at address .*//')" \
+    "Bad file name in line 870 of module SELBOX1 "
+
 # A backslash in a host directory's name is part of that name.
 d=$(fresh_dir)
 mkdir -p "$d/b" "$d/a\\b" "$d/a/b"
