@@ -42,24 +42,37 @@ namespace {
 
 using Numbers = std::array<int, 6>;  // by FileOperation
 
+// The same number whatever was being done.
+constexpr Numbers everyStep(int number) {
+    return {number, number, number, number, number, number};
+}
+
 struct ErrnoRow {
     int errorCode;
     Numbers numbers;
 };
 
-constexpr Numbers kMissingPath{76, 76, 76, 57, 57, 57};
-constexpr Numbers kRefused{75, 75, 75, 75, 75, 75};
-constexpr Numbers kLocked{70, 70, 70, 70, 70, 70};
-constexpr Numbers kNoRoom{53, 67, 67, 57, 61, 61};
-constexpr Numbers kNoHandle{53, 67, 67, 57, 57, 57};
-constexpr Numbers kNoDisk{71, 71, 71, 71, 71, 71};
-constexpr Numbers kOtherFailure{53, 67, 67, 57, 57, 57};
+constexpr Numbers kMissingPath{err::PathNotFound,  err::PathNotFound,  err::PathNotFound,
+                               err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
+constexpr Numbers kRefused = everyStep(err::PathFileAccessError);
+constexpr Numbers kLocked = everyStep(err::PermissionDenied);
+constexpr Numbers kNoRoom{err::FileNotFound,  err::TooManyFiles, err::TooManyFiles,
+                          err::DeviceIoError, err::DiskFull,     err::DiskFull};
+constexpr Numbers kNoHandle{err::FileNotFound,  err::TooManyFiles,  err::TooManyFiles,
+                            err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
+constexpr Numbers kNoDisk = everyStep(err::DiskNotReady);
+constexpr Numbers kOtherFailure{err::FileNotFound,  err::TooManyFiles,  err::TooManyFiles,
+                                err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
 
 constexpr ErrnoRow kErrnoTable[] = {
-    {ENOENT, {53, 76, 76, 57, 57, 57}},
+    {ENOENT,
+     {err::FileNotFound, err::PathNotFound, err::PathNotFound, err::DeviceIoError,
+      err::DeviceIoError, err::DeviceIoError}},
     {ENOTDIR, kMissingPath},
     {ELOOP, kMissingPath},
-    {ENAMETOOLONG, {64, 64, 64, 57, 57, 57}},
+    {ENAMETOOLONG,
+     {err::BadFileName, err::BadFileName, err::BadFileName, err::DeviceIoError, err::DeviceIoError,
+      err::DeviceIoError}},
     {EACCES, kRefused},
     {EPERM, kRefused},
     {EISDIR, kRefused},
@@ -73,14 +86,14 @@ constexpr ErrnoRow kErrnoTable[] = {
     {EFBIG, kNoRoom},
     {EMFILE, kNoHandle},
     {ENFILE, kNoHandle},
-    {EIO, {57, 57, 57, 57, 57, 57}},
+    {EIO, everyStep(err::DeviceIoError)},
     {ENXIO, kNoDisk},
-    {ENODEV, {68, 68, 68, 68, 68, 68}},
+    {ENODEV, everyStep(err::DeviceUnavailable)},
 #ifdef ENOMEDIUM
     {ENOMEDIUM, kNoDisk},
 #endif
 #ifdef EMEDIUMTYPE
-    {EMEDIUMTYPE, {72, 72, 72, 72, 72, 72}},
+    {EMEDIUMTYPE, everyStep(err::DiskMediaError)},
 #endif
 };
 

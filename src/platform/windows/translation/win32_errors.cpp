@@ -38,24 +38,36 @@ namespace {
 
 using Numbers = std::array<int, 6>;  // by Win32FileStep
 
+// The same number whatever was being done.
+constexpr Numbers everyStep(int number) {
+    return {number, number, number, number, number, number};
+}
+
 struct CodeRow {
     std::uint32_t code;
     Numbers numbers;
 };
 
-constexpr Numbers kMissingPath{76, 76, 76, 57, 57, 57};
-constexpr Numbers kBadName{64, 64, 64, 57, 57, 57};
-constexpr Numbers kRefused{75, 75, 75, 75, 75, 75};
-constexpr Numbers kLocked{70, 70, 70, 70, 70, 70};
-constexpr Numbers kNoRoom{53, 67, 67, 57, 61, 61};
-constexpr Numbers kNoHandle{53, 67, 67, 57, 57, 57};
-constexpr Numbers kDiskFailure{57, 57, 57, 57, 57, 57};
-constexpr Numbers kNoMedium{71, 71, 71, 71, 71, 71};
-constexpr Numbers kNoDrive{68, 68, 68, 68, 68, 68};
-constexpr Numbers kOtherFailure{53, 67, 67, 57, 57, 57};
+constexpr Numbers kMissingPath{err::PathNotFound,  err::PathNotFound,  err::PathNotFound,
+                               err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
+constexpr Numbers kBadName{err::BadFileName,   err::BadFileName,   err::BadFileName,
+                           err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
+constexpr Numbers kRefused = everyStep(err::PathFileAccessError);
+constexpr Numbers kLocked = everyStep(err::PermissionDenied);
+constexpr Numbers kNoRoom{err::FileNotFound,  err::TooManyFiles, err::TooManyFiles,
+                          err::DeviceIoError, err::DiskFull,     err::DiskFull};
+constexpr Numbers kNoHandle{err::FileNotFound,  err::TooManyFiles,  err::TooManyFiles,
+                            err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
+constexpr Numbers kDiskFailure = everyStep(err::DeviceIoError);
+constexpr Numbers kNoMedium = everyStep(err::DiskNotReady);
+constexpr Numbers kNoDrive = everyStep(err::DeviceUnavailable);
+constexpr Numbers kOtherFailure{err::FileNotFound,  err::TooManyFiles,  err::TooManyFiles,
+                                err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
 
 constexpr CodeRow kCodeTable[] = {
-    {win32::kFileNotFound, {53, 76, 76, 57, 57, 57}},
+    {win32::kFileNotFound,
+     {err::FileNotFound, err::PathNotFound, err::PathNotFound, err::DeviceIoError,
+      err::DeviceIoError, err::DeviceIoError}},
     {win32::kPathNotFound, kMissingPath},
     {win32::kDirectoryInvalid, kMissingPath},
     {win32::kInvalidName, kBadName},
@@ -74,8 +86,8 @@ constexpr CodeRow kCodeTable[] = {
     {win32::kSectorNotFound, kDiskFailure},
     {win32::kBadCommand, kDiskFailure},
     {win32::kBadLength, kDiskFailure},
-    {win32::kWriteFault, {25, 25, 25, 25, 25, 25}},
-    {win32::kOutOfPaper, {27, 27, 27, 27, 27, 27}},
+    {win32::kWriteFault, everyStep(err::DeviceFault)},
+    {win32::kOutOfPaper, everyStep(err::OutOfPaper)},
     {win32::kReadFault, kDiskFailure},
     {win32::kGeneralFailure, kDiskFailure},
     {win32::kIoDevice, kDiskFailure},
@@ -87,7 +99,7 @@ constexpr CodeRow kCodeTable[] = {
     {win32::kDeviceNotExist, kNoDrive},
     {win32::kBadNetPath, kNoDrive},
     {win32::kBadNetName, kNoDrive},
-    {win32::kNotDosDisk, {72, 72, 72, 72, 72, 72}},
+    {win32::kNotDosDisk, everyStep(err::DiskMediaError)},
 };
 
 }  // namespace
