@@ -299,7 +299,7 @@ int syncRetrying(int fd) {
 // makes. Removed again when the holder goes, unless it was renamed away.
 class StagingFile {
 public:
-    // On failure errno tells why and the object holds nothing.
+    // On failure error() tells why (an errno value) and the object holds nothing.
     StagingFile(int directory, const std::string& name) : directory_(directory) {
         constexpr std::string_view kLetters =
             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -320,7 +320,8 @@ public:
                 name_ = std::move(candidate);
                 return;
             }
-            if (errno != EEXIST) {
+            error_ = errno;
+            if (error_ != EEXIST) {
                 return;
             }
         }
@@ -331,6 +332,7 @@ public:
 
     explicit operator bool() const { return static_cast<bool>(fd_); }
     int fd() const { return fd_.get(); }
+    int error() const { return error_; }
 
     // Writes the file to the disk and renames it over `target`, then writes
     // the directory, so that the new name lasts through a crash. Returns 0 or
@@ -366,6 +368,7 @@ private:
     int directory_;
     Descriptor fd_;
     std::string name_;
+    int error_ = 0;
 };
 
 // A file opened for output: the name `name_` in the directory held open, which
@@ -443,7 +446,7 @@ private:
     std::unique_ptr<StagingFile> stage(FileOperation operation) const {
         auto staging = std::make_unique<StagingFile>(directory_.get(), name_);
         if (!*staging) {
-            fail(operation, errno);
+            fail(operation, staging->error());
         }
         if (kept_) {
             // As far as the system lets the user give them: the owner only
@@ -710,7 +713,7 @@ std::unique_ptr<DosFile> PosixFiles::openOutput(std::string_view resolvedName,
         // file refuses the opening already.
         const StagingFile probe(directory.get(), name);
         if (!probe) {
-            fail(FileOperation::Create, errno);
+            fail(FileOperation::Create, probe.error());
         }
     }
     return std::make_unique<ReplacedFile>(std::move(directory), name, kept, writeProtected);
