@@ -6,8 +6,6 @@ namespace dudi {
 
 namespace {
 
-constexpr int kPermissionDenied = 70;
-
 class HeldFile : public DosFile {
 public:
     explicit HeldFile(std::string_view bytes) : rest_(bytes) {}
@@ -19,9 +17,9 @@ public:
         return n;
     }
     std::size_t write(std::span<const std::uint8_t> /*bytes*/) override {
-        throw FileFailure{kPermissionDenied};
+        throw FileFailure{err::PermissionDenied};
     }
-    void truncate() override { throw FileFailure{kPermissionDenied}; }
+    void truncate() override { throw FileFailure{err::PermissionDenied}; }
     void close() override {}
 
 private:
@@ -30,13 +28,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DosFile> DefinitionDisk::openInput(std::string_view /*resolvedName*/) {
+std::unique_ptr<DosFile> DefinitionDisk::openInputSpelled(std::string_view /*resolvedName*/,
+                                                          std::string_view /*spelling*/) {
     return std::make_unique<HeldFile>(bytes_);
 }
 
 std::unique_ptr<DosFile> DefinitionDisk::openOutput(std::string_view /*resolvedName*/,
                                                     std::string_view /*spelling*/) {
-    throw FileFailure{kPermissionDenied};
+    throw FileFailure{err::PermissionDenied};
 }
 
 }  // namespace dudi

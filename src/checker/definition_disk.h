@@ -16,7 +16,8 @@ public:
 
     char currentDrive() override { return 'C'; }
     std::string currentDirectory(char /*drive*/) override { return ""; }
-    std::unique_ptr<DosFile> openInput(std::string_view resolvedName) override;
+    std::unique_ptr<DosFile> openInputSpelled(std::string_view resolvedName,
+                                              std::string_view spelling) override;
     // A write-protected disk (70).
     std::unique_ptr<DosFile> openOutput(std::string_view resolvedName,
                                         std::string_view spelling) override;

@@ -34,11 +34,20 @@ std::string fatalReportLine(std::string_view message, std::optional<std::uint16_
     return line;
 }
 
-void ProgramEnds::closeEverything() {
+std::optional<RunError> ProgramEnds::closeEverything() {
     try {
         channels_.closeAll();
-    } catch (const RunError&) {
-        // An end cannot report anything more; the channels are released.
+    } catch (const RunError& failure) {
+        return failure;  // the channels are released all the same
+    }
+    return std::nullopt;
+}
+
+void ProgramEnds::closeShowingFailure(bool atLineStart) {
+    if (const std::optional<RunError> failure = closeEverything()) {
+        // A file left otherwise than the run meant: the caller must not miss it.
+        console_.directOutput((atLineStart ? "" : "\r\n") + std::string(failure->message()) +
+                              "\r\n");
     }
 }
 
@@ -48,14 +57,14 @@ int ProgramEnds::handBack() {
 }
 
 int ProgramEnds::end() {
-    closeEverything();
+    static_cast<void>(closeEverything());  // END shows nothing
     return handBack();
 }
 
 int ProgramEnds::fatalReport(const RunError& error, std::optional<std::uint16_t> statement) {
     console_.directOutput(
         "\r\n" + fatalReportLine(error.message(), statement, moduleName_, error.failurePoint()));
-    closeEverything();
+    closeShowingFailure(true);
     console_.keyPrompt();
     return handBack();
 }
@@ -63,14 +72,14 @@ int ProgramEnds::fatalReport(const RunError& error, std::optional<std::uint16_t>
 int ProgramEnds::breakEnd() {
     console_.discardTypeAhead();
     console_.directOutput("*Break*");
-    closeEverything();
+    closeShowingFailure(false);
     console_.keyPrompt();
     return handBack();
 }
 
 int ProgramEnds::startUpFailure(const RunError& error) {
     console_.directOutput("\r\n" + std::string(error.message()) + "\r\n");
-    closeEverything();
+    closeShowingFailure(true);
     return handBack();
 }
 

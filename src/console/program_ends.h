@@ -1,6 +1,8 @@
 // The ways a run ends: END, the fatal report (a failure nothing handles, and
 // STOP), the break end, and a start-up failure. Each closes every channel,
-// hands screen and keyboard back and gives exit code 0.
+// hands screen and keyboard back and gives exit code 0. A close that fails at
+// an end that shows a report (the fatal report, the break end) adds the
+// message of its number on a line of its own, before the key prompt.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "console/run_error.h"
+
 namespace dudi {
 
 class Console;
-class RunError;
 class TextChannel;
 
 // "XXXX:XXXX": the segment the code was loaded at and the offset just after
@@ -34,7 +37,9 @@ public:
     int startUpFailure(const RunError& error);
 
 private:
-    void closeEverything();
+    // The first failure of the closes, if any.
+    [[nodiscard]] std::optional<RunError> closeEverything();
+    void closeShowingFailure(bool atLineStart);
     int handBack();
 
     Console& console_;

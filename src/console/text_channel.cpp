@@ -52,7 +52,8 @@ struct TextChannel::Record {
     std::size_t held = 0;     // bytes in the buffer
     std::size_t next = 0;     // input: position of the next byte in the buffer
     bool moreData = true;     // input: cleared once the end of the file is met
-    bool cutPending = true;   // output: the old content goes at the first write-out
+    bool cutPending = true;   // output: the old content goes at the first byte or the close
+    bool spoilt = false;      // output: a write-out failed, nothing more reaches the file
     std::uint8_t column = 0;  // output
 };
 
@@ -181,23 +182,38 @@ std::string TextChannel::readLine(int channel) {
     return line;
 }
 
+void TextChannel::cut(Record& record) {
+    fileService([&] { record.file->truncate(); });
+    record.cutPending = false;
+}
+
 bool TextChannel::writeOut(Record& record) {
     const std::size_t count = record.held;
     record.held = 0;  // whatever fails below, these bytes are gone
-    std::size_t stored = 0;
-    fileService([&] {
-        if (record.cutPending) {
-            record.cutPending = false;
-            record.file->truncate();
-        }
-        if (count > 0) {
-            stored = record.file->write({record.buffer.data(), count});
-        }
-    });
-    return stored >= count;
+    if (record.cutPending) {
+        cut(record);
+    }
+    if (count == 0 || record.spoilt) {
+        return true;
+    }
+    try {
+        const std::size_t stored = fileService([&] {
+            return record.file->write({record.buffer.data(), count});
+        });
+        return stored >= count;
+    } catch (const RunError&) {
+        // The file holds a gap now: it must never become the file's content.
+        record.spoilt = true;
+        throw;
+    }
 }
 
 void TextChannel::putByte(Record& record, std::uint8_t byte) {
+    // The first byte of new content ends the old one at once, so that no end
+    // of the run, however abrupt, can leave it for a caller.
+    if (record.cutPending) {
+        cut(record);
+    }
     if (record.held == kBufferBytes && !writeOut(record)) {
         release(record);
         throw RunError::numbered(err::DiskFull);
@@ -240,8 +256,13 @@ void TextChannel::close(int channel) {
     // object closes its handle if close() is not reached.
     const std::unique_ptr<Record> record = std::move(*it);
     open_.erase(it);
-    if (record->mode == OpenMode::Output && !writeOut(*record)) {
-        throw RunError::numbered(err::DiskFull);
+    if (record->mode == OpenMode::Output) {
+        if (!writeOut(*record)) {
+            throw RunError::numbered(err::DiskFull);
+        }
+        if (record->spoilt) {
+            return;  // the failure was reported; the file object drops what it staged
+        }
     }
     fileService([&] { record->file->close(); });
 }

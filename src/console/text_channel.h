@@ -1,10 +1,14 @@
 // Sequential text files on numbered channels, each with one 512-byte buffer.
-// Output reaches the disk when 512 bytes have gathered and at the close; an
-// existing output file keeps its old content until then.
+// Output reaches the file when 512 bytes have gathered and at the close, and
+// an output file is never seen half written: its old content stays until the
+// first byte is written to the channel (or the close), which cuts it to
+// nothing; what is written then becomes its content at the close, whole, or
+// the file stays empty when a write-out or the close fails.
 //
 // Failures are RunErrors with the system's numbers. A failure during a close,
 // and a short write (61), release the channel; after another failed read or
-// write the channel stays open and the output waiting in its buffer is lost.
+// write the channel stays open and the output waiting in its buffer is lost,
+// as is everything written to that channel from then on.
 // Reading or testing the end of an output channel, and writing an input
 // channel, raise 52 like a channel that is not open.
 #pragma once
@@ -73,6 +77,7 @@ private:
     Record& outputRecord(int channel) const;
     void release(const Record& record);
     void putByte(Record& record, std::uint8_t byte);
+    static void cut(Record& record);
     void appendToLine(std::string& line, std::uint8_t byte) const;
 
     static std::optional<std::uint8_t> readByte(Record& record);

@@ -86,6 +86,13 @@ if mount -t tmpfs -o size=256k,nr_inodes=8 tmpfs "$d/disk" 2>/dev/null; then
     for i in $(seq 1 20); do (: >"$d/disk/f$i") 2>/dev/null || break; done
     (cd "$d/disk" && printf 'X\r' | DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" >/dev/null)
     expect_eq "no inode left: 67 at 320" "$(bytes_of "$d/b/control.bat")" "$(trap_file 67 320)"
+    # An existing control.bat is replaced by a new file: no inode for it is
+    # the same 67 at 320, and the old file stays as it was.
+    rm -f "$d/b/control.bat"
+    printf 'old\r\n' >"$d/disk/control.bat" 2>/dev/null || { rm "$d/disk/f1"; printf 'old\r\n' >"$d/disk/control.bat"; }
+    (cd "$d/disk" && printf 'X\r' | DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" >/dev/null)
+    expect_eq "no inode left, an old control.bat: 67 at 320" "$(bytes_of "$d/b/control.bat")" "$(trap_file 67 320)"
+    expect_eq "no inode left, an old control.bat: kept" "$(bytes_of "$d/disk/control.bat")" "$(bytes 'old\r\n')"
     umount "$d/disk"
 
     d=$(fresh_dir)

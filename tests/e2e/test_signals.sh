@@ -69,52 +69,6 @@ for signal in TERM HUP INT; do
     fi
 done
 
-# Between opening the hand-off file and drawing: control.bat is a FIFO, so the
-# open at statement 320 waits for a reader. The signal is held; once the open
-# returns, the first screen operation ends the run: nothing is drawn, nothing
-# is written, and the reader sees the file closed.
-for signal in TERM HUP; do
-    d=$(setup)
-    menu >"$d/selbox1.dat"
-    rm "$d/control.bat"
-    mkfifo "$d/control.bat"
-    tmux_start_pid "$d" selbox1 "DUDI_DRIVE_B=$d/b"
-    pid=$(program_pid "$d")
-    wait_for_wchan "$pid" 'fifo_open|wait_for_partner'
-    kill -s "$signal" "$pid"
-    sleep 0.1
-    expect_eq "SIG$signal at 320: held while the open waits" "$(process_state "$pid")" S
-    timeout 10 cat "$d/control.bat" >"$d/read"
-    wait_for_exit "$d"
-    expect_eq "SIG$signal at 320: exit status" "$(cat "$d/.exit")" "$(status_of "$signal")"
-    expect_eq "SIG$signal at 320: terminal restored" "$(cat "$d/.stty-after")" "$(cat "$d/.stty-before")"
-    expect_eq "SIG$signal at 320: nothing written" "$(bytes_of "$d/read")" "$(bytes '')"
-    expect_eq "SIG$signal at 320: nothing drawn" "$(tmux_screen | grep -c '[║═]')" 0
-    expect_eq "SIG$signal at 320: no error hand-off file" "$(ls -A "$d/b")" ""
-done
-
-# More signals while one is held, as a hang-up brings them (SIGHUP twice,
-# SIGTERM after it): one end, as the first asked for.
-d=$(setup)
-menu >"$d/selbox1.dat"
-rm "$d/control.bat"
-mkfifo "$d/control.bat"
-tmux_start_pid "$d" selbox1 "DUDI_DRIVE_B=$d/b"
-pid=$(program_pid "$d")
-wait_for_wchan "$pid" 'fifo_open|wait_for_partner'
-kill -s HUP "$pid"
-sleep 0.1
-kill -s HUP "$pid"
-kill -s TERM "$pid"
-sleep 0.1
-expect_eq "SIGHUP, SIGHUP, SIGTERM: still held" "$(process_state "$pid")" S
-timeout 10 cat "$d/control.bat" >"$d/read"
-wait_for_exit "$d"
-expect_eq "SIGHUP, SIGHUP, SIGTERM: exit status" "$(cat "$d/.exit")" "$(status_of HUP)"
-expect_eq "SIGHUP, SIGHUP, SIGTERM: terminal restored" \
-    "$(cat "$d/.stty-after")" "$(cat "$d/.stty-before")"
-expect_eq "SIGHUP, SIGHUP, SIGTERM: the hand-off file closed empty" "$(bytes_of "$d/read")" "$(bytes '')"
-
 # At the prompt.
 for signal in TERM HUP INT; do
     d=$(setup)
@@ -199,36 +153,6 @@ wait_for_screen "Hit any key to return to system"
 sleep 0.2
 kill -s TERM "$pid"
 ended "$d" "SIGTERM at the break's key prompt" "$(status_of TERM)" ''
-
-# While the hand-off file of an accepted answer is written: control.bat is a
-# FIFO of one page whose reader waits, so the program waits in the write-out.
-# The answer was accepted: the write-out goes on to the end, then the signal
-# ends the program.
-d=$(setup)
-{
-    printf '***Long\r\n'
-    for i in $(seq 1 15); do printf 'echo %0990d\r\n' "$i"; done
-} >"$d/selbox1.dat"
-rm "$d/control.bat"
-mkfifo "$d/control.bat"
-tmux_start_pid "$d" selbox1 "DUDI_DRIVE_B=$d/b"
-pid=$(program_pid "$d")
-# The reader: opens the FIFO, makes it one page (F_SETPIPE_SZ), reads on .go.
-perl -e 'open(my $f, "<", $ARGV[0]) or die; fcntl($f, 1031, 4096) or die;
-         select(undef, undef, undef, 0.05) until -e $ARGV[1];
-         local $/; print scalar <$f>' "$d/control.bat" "$d/.go" >"$d/read" &
-reader=$!
-wait_for_screen "Type X to EXIT"
-tmux_keys 1 Enter
-wait_for_wchan "$pid" 'pipe_write|pipe_wait'
-kill -s TERM "$pid"
-touch "$d/.go"
-wait "$reader"
-wait_for_exit "$d"
-expect_eq "SIGTERM while writing: exit status" "$(cat "$d/.exit")" "$(status_of TERM)"
-expect_eq "SIGTERM while writing: terminal restored" "$(cat "$d/.stty-after")" "$(cat "$d/.stty-before")"
-expect_eq "SIGTERM while writing: the whole selection written" "$(wc -c <"$d/read")" $((15 * 997))
-expect_eq "SIGTERM while writing: no error hand-off file" "$(ls -A "$d/b")" ""
 
 # SIGTSTP, then SIGCONT: the terminal's own settings while stopped, raw mode
 # and the whole screen back on continuing (a scribble on the screen while it

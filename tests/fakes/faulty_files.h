@@ -1,7 +1,9 @@
 // An in-memory DOS file system for tests, with faults on demand: a disk that
 // fills after N bytes, and opens, reads, writes, cuts or closes that fail with
-// a chosen error number. Writes reach `files` at once, so a test sees exactly
-// when the bytes left the channel's buffer.
+// a chosen error number. Output files are replaced as the platforms replace
+// them: writes gather in `staged` (so a test sees exactly when the bytes left
+// the channel's buffer) and become the file's content at a close that
+// succeeds; a cut empties the file at once.
 #pragma once
 
 #include <algorithm>
@@ -23,6 +25,8 @@ class FaultyFiles : public DosFiles {
 public:
     // Contents by resolved name ("C:\CONTROL.BAT").
     std::map<std::string, std::string, std::less<>> files;
+    // Bytes written to an output file and not yet made its content, by name.
+    std::map<std::string, std::string, std::less<>> staged;
     // The spelling each created file was given.
     std::map<std::string, std::string, std::less<>> createdSpelling;
 
@@ -53,12 +57,13 @@ public:
         return directories.at(letter);
     }
 
-    std::unique_ptr<DosFile> openInput(std::string_view resolvedName) override {
+    std::unique_ptr<DosFile> openInputSpelled(std::string_view resolvedName,
+                                              std::string_view /*spelling*/) override {
         checkDrive(resolvedName.at(0));
         fail(openError);
         const auto found = files.find(resolvedName);
         if (found == files.end()) {
-            throw FileFailure{53};
+            throw FileFailure{err::FileNotFound};
         }
         return std::make_unique<File>(*this, found->first);
     }
@@ -84,6 +89,7 @@ private:
         ~File() override {
             if (!closed_) {
                 --owner_.openFiles;
+                owner_.staged.erase(name_);  // dropped, the file as it stands
             }
         }
 
@@ -108,26 +114,29 @@ private:
                 *owner_.diskSpace -= count;
             }
             owner_.writeSizes.push_back(count);
-            std::string& content = owner_.files.at(name_);
-            if (content.size() < position_ + count) {
-                content.resize(position_ + count);
-            }
-            std::copy_n(bytes.begin(), count,
-                        content.begin() + static_cast<std::ptrdiff_t>(position_));
-            position_ += count;
+            owner_.staged[name_].append(reinterpret_cast<const char*>(bytes.data()), count);
             return count;
         }
 
         void truncate() override {
             fail(owner_.truncateError);
             owner_.files.at(name_).clear();
+            owner_.staged.erase(name_);
             position_ = 0;
         }
 
         void close() override {
             closed_ = true;
             --owner_.openFiles;
+            const auto staged = owner_.staged.find(name_);
+            if (staged == owner_.staged.end()) {
+                fail(owner_.closeError);
+                return;
+            }
+            const std::string content = std::move(staged->second);
+            owner_.staged.erase(staged);
             fail(owner_.closeError);
+            owner_.files.at(name_) = content;
         }
 
     private:
@@ -145,10 +154,10 @@ private:
 
     void checkDrive(char letter) const {
         if (!directories.contains(letter)) {
-            throw FileFailure{68};
+            throw FileFailure{err::DeviceUnavailable};
         }
         if (notReady.contains(letter)) {
-            throw FileFailure{71};
+            throw FileFailure{err::DiskNotReady};
         }
     }
 };

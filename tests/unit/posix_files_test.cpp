@@ -4,17 +4,22 @@
 #include "platform/posix/posix_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "console/run_error.h"
 #include "console/text_channel.h"
@@ -102,7 +107,7 @@ TEST_F(PosixFilesTest, DriveTable) {
         EXPECT_EQ(test::errorNumberOf([&] { directory = files.currentDirectory('D'); }), c.error);
         EXPECT_EQ(directory, c.directory);
         if (c.error != 0) {
-            EXPECT_EQ(test::errorNumberOf([&] { files.openInput("D:\\X"); }), c.error);
+            EXPECT_EQ(test::errorNumberOf([&] { files.openInputSpelled("D:\\X", ""); }), c.error);
             EXPECT_EQ(test::errorNumberOf([&] { files.openOutput("D:\\X", "D:\\x"); }), c.error);
         }
     }
@@ -145,8 +150,9 @@ TEST_F(PosixFilesTest, OpeningFailures) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.output ? " for output" : " for input"));
-        EXPECT_EQ(test::errorNumberOf(
-                      [&] { c.output ? files.openOutput(c.name, "") : files.openInput(c.name); }),
+        EXPECT_EQ(test::errorNumberOf([&] {
+                      c.output ? files.openOutput(c.name, "") : files.openInputSpelled(c.name, "");
+                  }),
                   c.error);
     }
     EXPECT_EQ(contentOf(driveB_ / "data.txt"), "d") << "opening for output leaves the content";
@@ -221,92 +227,213 @@ TEST_F(PosixFilesTest, CreatedFileKeepsTheProgramsSpelling) {
     EXPECT_EQ(contentOf(driveB_ / "OLD.TXT"), "old");
 }
 
-TEST_F(PosixFilesTest, CutOnDisk) {
-    put(driveB_ / "control.bat", std::string(1000, 'o'));
-    StringSpace strings;
-    TextChannel channels(files, strings);
-
-    channels.open("b:control.bat", 1, OpenMode::Output);
-    channels.writeLine(1, "CLS");
-    EXPECT_EQ(contentOf(driveB_ / "control.bat"), std::string(1000, 'o'));
-    channels.write(1, std::string(600, 'n'));
-    EXPECT_EQ(fs::file_size(driveB_ / "control.bat"), 512u) << "cut, then the first buffer";
-    channels.close(1);
-    EXPECT_EQ(contentOf(driveB_ / "control.bat"), "CLS\r\n" + std::string(600, 'n'));
-
-    channels.open("b:control.bat", 1, OpenMode::Output);
-    channels.close(1);
-    EXPECT_EQ(fs::file_size(driveB_ / "control.bat"), 0u);
-}
-
-TEST_F(PosixFilesTest, FullDeviceGivesAShortWrite) {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full";
+// The entries of a directory whose names begin with a dot: what a replacement
+// leaves behind.
+std::vector<std::string> dotEntries(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        if (entry.path().filename().string().front() == '.') {
+            names.push_back(entry.path().filename().string());
+        }
     }
-    environment["DUDI_DRIVE_F"] = "/dev";
-    StringSpace strings;
-    TextChannel channels(files, strings);
-    channels.open("f:\\full", 1, OpenMode::Output);
-    channels.writeLine(1, "CLS");
-    EXPECT_EQ(test::errorNumberOf([&] { channels.close(1); }), 61);
-    EXPECT_EQ(test::errorNumberOf([&] { channels.close(1); }), 0) << "released";
+    return names;
 }
 
-TEST(FileErrorNumbers, ErrnoTable) {
+TEST_F(PosixFilesTest, TheFileIsReplacedWholeAndKeepsItsMode) {
+    const fs::path control = driveB_ / "control.bat";
+    put(control, std::string(1000, 'o'));
+    fs::permissions(control, fs::perms(0640));
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(control.c_str(), 65534, 65534), 0);
+    }
+    StringSpace strings;
+    TextChannel channels(files, strings);
+
+    channels.open("b:control.bat", 1, OpenMode::Output);
+    EXPECT_EQ(contentOf(control), std::string(1000, 'o')) << "open: untouched";
+    EXPECT_TRUE(dotEntries(driveB_).empty()) << "nothing beside it while the menu waits";
+    channels.writeLine(1, "CLS");
+    EXPECT_EQ(fs::file_size(control), 0u) << "the first line cuts at once";
+    channels.write(1, std::string(600, 'n'));
+    EXPECT_EQ(fs::file_size(control), 0u) << "the first buffer is staged beside it";
+    ASSERT_EQ(dotEntries(driveB_).size(), 1u);
+    EXPECT_EQ(dotEntries(driveB_)[0].substr(0, 13), ".control.bat.");
+    channels.close(1);
+    EXPECT_EQ(contentOf(control), "CLS\r\n" + std::string(600, 'n'));
+    EXPECT_EQ(fs::status(control).permissions(), fs::perms(0640));
+    struct stat status {};
+    ASSERT_EQ(::stat(control.c_str(), &status), 0);
+    if (root) {
+        EXPECT_EQ(status.st_uid, 65534u) << "the owner kept where the system allows it";
+    }
+    EXPECT_TRUE(dotEntries(driveB_).empty());
+
+    channels.open("b:control.bat", 1, OpenMode::Output);
+    channels.close(1);
+    EXPECT_EQ(fs::file_size(control), 0u) << "closed without a line: cut";
+}
+
+TEST_F(PosixFilesTest, LinksAreReplacedNotWrittenThrough) {
+    const fs::path target = root_ / "elsewhere.txt";
+    put(target, "target");
+    fs::create_symlink(target, driveB_ / "control.bat");
+    put(driveB_ / "one.bat", "shared");
+    fs::create_hard_link(driveB_ / "one.bat", driveB_ / "two.bat");
+    StringSpace strings;
+    TextChannel channels(files, strings);
+    for (const char* name : {"b:control.bat", "b:two.bat"}) {
+        channels.open(name, 1, OpenMode::Output);
+        channels.writeLine(1, "CLS");
+        channels.close(1);
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(driveB_ / "control.bat")));
+    EXPECT_EQ(contentOf(driveB_ / "control.bat"), "CLS\r\n");
+    EXPECT_EQ(contentOf(target), "target");
+    EXPECT_EQ(contentOf(driveB_ / "two.bat"), "CLS\r\n");
+    EXPECT_EQ(contentOf(driveB_ / "one.bat"), "shared");
+}
+
+TEST_F(PosixFilesTest, OnlyAPlainFileIsOpenedForOutput) {
+    ASSERT_EQ(::mkfifo((driveB_ / "fifo.bat").c_str(), 0644), 0);
+    EXPECT_EQ(test::errorNumberOf([&] { files.openOutput("B:\\FIFO.BAT", ""); }), 75)
+        << "a pipe without a reader is refused at once, not waited on";
+    environment["DUDI_DRIVE_F"] = "/dev";
+    EXPECT_EQ(test::errorNumberOf([&] { files.openOutput("F:\\NULL", ""); }), 75);
+}
+
+TEST_F(PosixFilesTest, AFileSizeLimitGivesAShortWriteAndAnEmptyFile) {
+    put(driveB_ / "control.bat", "old");
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    StringSpace strings;
+    TextChannel channels(files, strings);
+    channels.open("b:control.bat", 1, OpenMode::Output);
+    channels.write(1, std::string(512, 'x'));
+    const int error = test::errorNumberOf([&] { channels.write(1, "y"); });
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    EXPECT_EQ(error, 61) << "SIGXFSZ did not end the process, the write came up short";
+    EXPECT_EQ(test::errorNumberOf([&] { channels.close(1); }), 0) << "released";
+    EXPECT_EQ(fs::file_size(driveB_ / "control.bat"), 0u);
+    EXPECT_TRUE(dotEntries(driveB_).empty());
+}
+
+TEST_F(PosixFilesTest, HostDirectoriesAreTakenAsTheyAre) {
+    const fs::path odd = root_ / "a\\b" / "Mixed";
+    fs::create_directories(odd);
+    fs::create_directories(root_ / "a" / "b" / "Mixed");
+    fs::create_directories(root_ / "a\\b" / "MIXED");
+    put(odd / "selbox1.dat", "right");
+    put(root_ / "a" / "b" / "Mixed" / "selbox1.dat", "wrong");
+    put(root_ / "a\\b" / "MIXED" / "selbox1.dat", "wrong case");
+    PosixFiles inOdd([](std::string_view) { return std::optional<std::string>(); }, odd.string());
+    StringSpace strings;
+    TextChannel channels(inOdd, strings);
+    ASSERT_EQ(test::errorNumberOf([&] { channels.open("selbox1.dat", 1, OpenMode::Input); }), 0);
+    EXPECT_EQ(channels.readLine(1), "right");
+    channels.close(1);
+    channels.open("control.bat", 1, OpenMode::Output);
+    channels.writeLine(1, "CLS");
+    channels.close(1);
+    EXPECT_EQ(contentOf(odd / "control.bat"), "CLS\r\n");
+
+    environment["DUDI_DRIVE_D"] = (root_ / "a\\b").string();
+    TextChannel onDriveD(files, strings);
+    ASSERT_EQ(
+        test::errorNumberOf([&] { onDriveD.open("d:mixed\\selbox1.dat", 1, OpenMode::Input); }), 0);
+    EXPECT_EQ(onDriveD.readLine(1), "wrong case") << "a drive's root is a host path too";
+}
+
+TEST_F(PosixFilesTest, NoWorkingDirectoryIsNoCurrentDirectory) {
+    PosixFiles lost([](std::string_view) { return std::optional<std::string>(); }, std::nullopt);
+    EXPECT_EQ(test::errorNumberOf([&] { lost.currentDirectory('C'); }), 68);
+    StringSpace strings;
+    TextChannel channels(lost, strings);
+    EXPECT_EQ(test::errorNumberOf([&] { channels.open("selbox1.dat", 1, OpenMode::Input); }), 68);
+    EXPECT_EQ(test::errorNumberOf([&] { channels.open("\\x", 1, OpenMode::Input); }), 53)
+        << "an absolute name needs no current directory";
+}
+
+TEST_F(PosixFilesTest, ADrivePathTooLongForTheHostIs64) {
+    environment["DUDI_DRIVE_D"] = "/" + std::string(PATH_MAX + 10, 'd');
+    EXPECT_EQ(test::errorNumberOf([&] { files.currentDirectory('D'); }), 64);
+}
+
+// Host failures made for real, each through the errno it brings.
+TEST_F(PosixFilesTest, RealHostFailuresGiveTheirNumbers) {
+    put(driveB_ / "data.txt", "d");
+    fs::create_directory_symlink(driveB_ / "loop", driveB_ / "loop");
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (driveB_ / "sock.dat").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::string tooLong(300, 'n');
+
+    const struct {
+        const char* name;
+        std::function<void()> action;
+        int error;
+    } cases[] = {
+        {"ENAMETOOLONG creating", [&] { files.openOutput("B:\\" + tooLong, ""); }, 64},
+        {"ELOOP in the path, input", [&] { files.openInputSpelled("B:\\LOOP\\X", ""); }, 76},
+        {"ELOOP in the path, output", [&] { files.openOutput("B:\\LOOP\\X", ""); }, 76},
+        {"ENOTDIR in the path", [&] { files.openInputSpelled("B:\\DATA.TXT\\X", ""); }, 76},
+        {"ENXIO opening a socket", [&] { files.openInputSpelled("B:\\SOCK.DAT", ""); }, 71},
+        {"a socket for output", [&] { files.openOutput("B:\\SOCK.DAT", ""); }, 75},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(test::errorNumberOf(c.action), c.error);
+    }
+    ::close(socket);
+
+    // EMFILE: no descriptor left.
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &previous), 0);
+    rlimit none = previous;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const int input = test::errorNumberOf([&] { files.openInputSpelled("B:\\DATA.TXT", ""); });
+    const int output = test::errorNumberOf([&] { files.openOutput("B:\\DATA.TXT", ""); });
+    ::setrlimit(RLIMIT_NOFILE, &previous);
+    EXPECT_EQ(input, 53) << "no handle, for input";
+    EXPECT_EQ(output, 67) << "no handle, for output";
+}
+
+// The table's shape: every errno at every step gives a number of the
+// catalogue that the step can give.
+TEST(FileErrorNumbers, EveryErrnoGivesANumberItsStepCanGive) {
     using Op = FileOperation;
     const struct {
         Op operation;
-        int errorCode;
-        int number;
-    } cases[] = {
-        {Op::OpenInput, ENOENT, 53},
-        {Op::OpenInput, ENOTDIR, 76},
-        {Op::OpenInput, EACCES, 75},
-        {Op::OpenInput, EPERM, 75},
-        {Op::OpenInput, EISDIR, 75},
-        {Op::OpenInput, EMFILE, 53},
-        {Op::OpenInput, ETXTBSY, 70},
-        {Op::OpenInput, EIO, 57},
-        {Op::OpenInput, ENODEV, 68},
-        {Op::OpenInput, ENXIO, 71},
-#ifdef ENOMEDIUM
-        {Op::OpenInput, ENOMEDIUM, 71},
-        {Op::OpenInput, EMEDIUMTYPE, 72},
-#endif
-        {Op::OpenInput, ENOMEM, 53},
-        {Op::OpenOutput, ENOENT, 76},
-        {Op::OpenOutput, EACCES, 75},
-        {Op::OpenOutput, EISDIR, 75},
-        {Op::OpenOutput, EROFS, 70},
-        {Op::OpenOutput, EMFILE, 67},
-        {Op::OpenOutput, ENFILE, 67},
-        {Op::OpenOutput, ENOMEM, 67},
-        {Op::Create, ENOSPC, 67},
-        {Op::Create, EDQUOT, 67},
-        {Op::Create, EROFS, 70},
-        {Op::Create, ENOENT, 76},
-        {Op::Read, EIO, 57},
-        {Op::Read, EISDIR, 75},
-        {Op::Read, ENOMEM, 57},
-        {Op::Write, ENOSPC, 61},
-        {Op::Write, EDQUOT, 61},
-        {Op::Write, EIO, 57},
-        {Op::Write, EROFS, 70},
-        {Op::Write, EBADF, 75},
-        {Op::Close, EIO, 57},
-        {Op::Close, ENOSPC, 61},
+        std::vector<int> numbers;
+    } steps[] = {
+        {Op::OpenInput, {53, 57, 64, 68, 70, 71, 72, 75, 76}},
+        {Op::OpenOutput, {57, 64, 67, 68, 70, 71, 72, 75, 76}},
+        {Op::Create, {57, 64, 67, 68, 70, 71, 72, 75, 76}},
+        {Op::Read, {57, 68, 70, 71, 72, 75}},
+        {Op::Write, {57, 61, 68, 70, 71, 72, 75}},
+        {Op::Close, {57, 61, 68, 70, 71, 72, 75}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("errno ") + std::to_string(c.errorCode) + " operation " +
-                     std::to_string(static_cast<int>(c.operation)));
-        EXPECT_EQ(fileErrorNumber(c.operation, c.errorCode), c.number);
-    }
-    for (int code = 0; code < 200; ++code) {
-        for (Op op : {Op::OpenInput, Op::OpenOutput, Op::Create, Op::Read, Op::Write, Op::Close}) {
-            const int number = fileErrorNumber(op, code);
-            EXPECT_NE(errorMessage(number), "Unprintable error") << code << " gives " << number;
+    for (const auto& step : steps) {
+        for (int code = 0; code < 200; ++code) {
+            const int number = fileErrorNumber(step.operation, code);
+            EXPECT_NE(std::find(step.numbers.begin(), step.numbers.end(), number),
+                      step.numbers.end())
+                << "errno " << code << " at step " << static_cast<int>(step.operation) << " gives "
+                << number;
+            EXPECT_NE(errorMessage(number), "Unprintable error");
         }
     }
+    EXPECT_EQ(fileErrorNumber(Op::Write, ENOSPC), 61) << "no room is a short write";
+    EXPECT_EQ(fileErrorNumber(Op::Create, ENOSPC), 67) << "no room for a new entry";
 }
 
 }  // namespace

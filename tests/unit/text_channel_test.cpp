@@ -153,17 +153,57 @@ TEST_F(TextChannelTest, LinesEndInCrLf) {
     EXPECT_EQ(files.files["C:\\CONTROL.BAT"], "CLS\r\n\r\na\rb\x1a\0\r\n"s);
 }
 
-TEST_F(TextChannelTest, OldContentStaysUntilTheFirstWriteOut) {
+TEST_F(TextChannelTest, OldContentGoesAtTheFirstByteAndTheNewComesWholeAtTheClose) {
     files.files["C:\\CONTROL.BAT"] = std::string(1000, 'o');
     channels.open("control.bat", 1, OpenMode::Output);
+    EXPECT_EQ(files.files["C:\\CONTROL.BAT"], std::string(1000, 'o')) << "open: untouched";
     channels.writeLine(1, "CLS");
-    EXPECT_EQ(files.files["C:\\CONTROL.BAT"], std::string(1000, 'o'));
+    EXPECT_EQ(files.files["C:\\CONTROL.BAT"], "") << "the first line cuts at once";
+    channels.write(1, std::string(600, 'n'));
+    EXPECT_EQ(files.files["C:\\CONTROL.BAT"], "") << "a write-out is staged, not the content";
+    EXPECT_EQ(files.staged["C:\\CONTROL.BAT"].size(), 512u);
     channels.close(1);
-    EXPECT_EQ(files.files["C:\\CONTROL.BAT"], "CLS\r\n");
+    EXPECT_EQ(files.files["C:\\CONTROL.BAT"], "CLS\r\n" + std::string(600, 'n'));
 
     channels.open("control.bat", 1, OpenMode::Output);
     channels.close(1);
     EXPECT_EQ(files.files["C:\\CONTROL.BAT"], "") << "closed without a line: cut";
+}
+
+// Whatever fails once the first byte was written, the file ends empty: never
+// a part of what was written.
+TEST_F(TextChannelTest, AFailedWriteOutOrCloseLeavesTheFileEmpty) {
+    const struct {
+        const char* name;
+        std::function<void(FaultyFiles&)> fault;
+        std::size_t bytes;
+        int atWrite;  // the error of the write that fills the buffer
+        int atClose;
+    } cases[] = {
+        {"disk full at a write-out", [](FaultyFiles& fs) { fs.diskSpace = 100; }, 600, 61, 0},
+        {"disk full at the close", [](FaultyFiles& fs) { fs.diskSpace = 3; }, 5, 0, 61},
+        {"device error at a write-out", [](FaultyFiles& fs) { fs.writeError = 57; }, 600, 57, 0},
+        {"device error at the close's write-out", [](FaultyFiles& fs) { fs.writeError = 57; }, 5, 0,
+         57},
+        {"the close fails", [](FaultyFiles& fs) { fs.closeError = 71; }, 600, 0, 71},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultyFiles fs;
+        StringSpace space;
+        TextChannel channel(fs, space);
+        fs.files["C:\\CONTROL.BAT"] = "old";
+        channel.open("control.bat", 1, OpenMode::Output);
+        channel.write(1, "x");
+        c.fault(fs);
+        EXPECT_EQ(test::errorNumberOf([&] { channel.write(1, std::string(c.bytes - 1, 'x')); }),
+                  c.atWrite);
+        test::errorNumberOf([&] { channel.writeLine(1, "more"); });  // 52 once released
+        EXPECT_EQ(test::errorNumberOf([&] { channel.close(1); }), c.atClose);
+        EXPECT_EQ(fs.files["C:\\CONTROL.BAT"], "");
+        EXPECT_EQ(fs.openFiles, 0);
+        EXPECT_TRUE(fs.staged.empty()) << "nothing staged is left behind";
+    }
 }
 
 TEST_F(TextChannelTest, ShortWriteRaises61AndReleasesTheChannel) {
@@ -171,28 +211,33 @@ TEST_F(TextChannelTest, ShortWriteRaises61AndReleasesTheChannel) {
     channels.open("out.txt", 1, OpenMode::Output);
     channels.write(1, std::string(512, 'x'));
     EXPECT_EQ(test::errorNumberOf([&] { channels.write(1, "y"); }), 61);
-    EXPECT_EQ(files.files["C:\\OUT.TXT"].size(), 100u);
     EXPECT_EQ(files.openFiles, 0);
     EXPECT_EQ(test::errorNumberOf([&] { channels.close(1); }), 0);
     EXPECT_EQ(test::errorNumberOf([&] { channels.writeLine(1, "z"); }), 52);
-
-    files.diskSpace = 3;
-    channels.open("out.txt", 1, OpenMode::Output);
-    channels.writeLine(1, "CLS");
-    EXPECT_EQ(test::errorNumberOf([&] { channels.close(1); }), 61) << "short write at the close";
-    EXPECT_EQ(files.openFiles, 0);
-    EXPECT_EQ(files.files["C:\\OUT.TXT"], "CLS");
 }
 
-TEST_F(TextChannelTest, FailedWriteOutLosesTheBufferButKeepsTheChannel) {
+TEST_F(TextChannelTest, FailedWriteOutKeepsTheChannelButNothingMoreReachesTheFile) {
     channels.open("out.txt", 1, OpenMode::Output);
     channels.write(1, std::string(512, 'x'));
     files.writeError = 57;
     EXPECT_EQ(test::errorNumberOf([&] { channels.write(1, "y"); }), 57);
     files.writeError = 0;
     channels.writeLine(1, "z");
-    channels.close(1);
-    EXPECT_EQ(files.files["C:\\OUT.TXT"], "z\r\n");
+    EXPECT_EQ(test::errorNumberOf([&] { channels.close(1); }), 0) << "reported once";
+    EXPECT_EQ(files.files["C:\\OUT.TXT"], "");
+}
+
+TEST_F(TextChannelTest, AFailedCutKeepsTheOldContent) {
+    files.files["C:\\CONTROL.BAT"] = "old";
+    channels.open("control.bat", 1, OpenMode::Output);
+    files.truncateError = 70;
+    EXPECT_EQ(test::errorNumberOf([&] { channels.writeLine(1, "CLS"); }), 70);
+    EXPECT_EQ(test::errorNumberOf([&] { channels.close(1); }), 70) << "the close cuts again";
+    EXPECT_EQ(files.files["C:\\CONTROL.BAT"], "old");
+    EXPECT_EQ(files.openFiles, 0);
+    files.truncateError = 0;
+    EXPECT_EQ(test::errorNumberOf([&] { channels.open("control.bat", 1, OpenMode::Output); }), 0)
+        << "released";
 }
 
 TEST_F(TextChannelTest, FailedReadKeepsTheChannel) {
@@ -204,34 +249,6 @@ TEST_F(TextChannelTest, FailedReadKeepsTheChannel) {
     files.readError = 0;
     EXPECT_EQ(channels.readLine(1), "a");
     EXPECT_EQ(channels.readLine(1), "b");
-}
-
-TEST_F(TextChannelTest, FailedCloseReleasesTheChannel) {
-    const struct {
-        const char* name;
-        int FaultyFiles::*fault;
-        int error;
-    } cases[] = {
-        {"the cut fails (write-protected)", &FaultyFiles::truncateError, 70},
-        {"the write-out fails", &FaultyFiles::writeError, 57},
-        {"the close fails", &FaultyFiles::closeError, 71},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        FaultyFiles fs;
-        StringSpace space;
-        TextChannel channel(fs, space);
-        fs.files["C:\\CONTROL.BAT"] = "old";
-        channel.open("control.bat", 1, OpenMode::Output);
-        channel.writeLine(1, "new");
-        fs.*c.fault = c.error;
-        EXPECT_EQ(test::errorNumberOf([&] { channel.close(1); }), c.error);
-        EXPECT_EQ(fs.openFiles, 0);
-        EXPECT_EQ(test::errorNumberOf([&] { channel.close(1); }), 0);
-        fs.*c.fault = 0;
-        EXPECT_EQ(test::errorNumberOf([&] { channel.open("control.bat", 1, OpenMode::Output); }),
-                  0);
-    }
 }
 
 TEST_F(TextChannelTest, ChannelNumbersAndModes) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -127,11 +128,22 @@ TEST_F(WindowsFilesTest, AFileCreatedGetsTheProgramsSpellingAndReadsBack) {
     auto again = openOutput("control.bat");
     EXPECT_EQ(contentOf(work_ / "Control.Bat"), "echo 3\r\n") << "kept until the first write-out";
     again->truncate();
+    EXPECT_EQ(contentOf(work_ / "Control.Bat"), "") << "the cut is at once";
     writeText(*again, "CLS\r\n");
+    EXPECT_EQ(contentOf(work_ / "Control.Bat"), "") << "the content is staged beside it";
     again->close();
     EXPECT_EQ(contentOf(work_ / "Control.Bat"), "CLS\r\n");
     EXPECT_EQ(fs::directory_iterator(work_)->path().filename(), "Control.Bat")
         << "an existing file keeps its name";
+    EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 1)
+        << "nothing staged is left";
+
+    auto dropped = openOutput("control.bat");
+    dropped->truncate();
+    writeText(*dropped, "never\r\n");
+    dropped.reset();
+    EXPECT_EQ(contentOf(work_ / "Control.Bat"), "") << "dropped without a close: nothing of it";
+    EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 1);
 }
 
 TEST_F(WindowsFilesTest, FailuresAsErrorNumbers) {

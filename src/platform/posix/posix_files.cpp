@@ -22,6 +22,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_letters.h"
@@ -39,24 +42,37 @@ namespace {
 
 using Numbers = std::array<int, 6>;  // by FileOperation
 
+// The same number whatever was being done.
+constexpr Numbers everyStep(int number) {
+    return {number, number, number, number, number, number};
+}
+
 struct ErrnoRow {
     int errorCode;
     Numbers numbers;
 };
 
-constexpr Numbers kMissingPath{76, 76, 76, 57, 57, 57};
-constexpr Numbers kRefused{75, 75, 75, 75, 75, 75};
-constexpr Numbers kLocked{70, 70, 70, 70, 70, 70};
-constexpr Numbers kNoRoom{53, 67, 67, 57, 61, 61};
-constexpr Numbers kNoHandle{53, 67, 67, 57, 57, 57};
-constexpr Numbers kNoDisk{71, 71, 71, 71, 71, 71};
-constexpr Numbers kOtherFailure{53, 67, 67, 57, 57, 57};
+constexpr Numbers kMissingPath{err::PathNotFound,  err::PathNotFound,  err::PathNotFound,
+                               err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
+constexpr Numbers kRefused = everyStep(err::PathFileAccessError);
+constexpr Numbers kLocked = everyStep(err::PermissionDenied);
+constexpr Numbers kNoRoom{err::FileNotFound,  err::TooManyFiles, err::TooManyFiles,
+                          err::DeviceIoError, err::DiskFull,     err::DiskFull};
+constexpr Numbers kNoHandle{err::FileNotFound,  err::TooManyFiles,  err::TooManyFiles,
+                            err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
+constexpr Numbers kNoDisk = everyStep(err::DiskNotReady);
+constexpr Numbers kOtherFailure{err::FileNotFound,  err::TooManyFiles,  err::TooManyFiles,
+                                err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
 
 constexpr ErrnoRow kErrnoTable[] = {
-    {ENOENT, {53, 76, 76, 57, 57, 57}},
+    {ENOENT,
+     {err::FileNotFound, err::PathNotFound, err::PathNotFound, err::DeviceIoError,
+      err::DeviceIoError, err::DeviceIoError}},
     {ENOTDIR, kMissingPath},
     {ELOOP, kMissingPath},
-    {ENAMETOOLONG, {64, 64, 64, 57, 57, 57}},
+    {ENAMETOOLONG,
+     {err::BadFileName, err::BadFileName, err::BadFileName, err::DeviceIoError, err::DeviceIoError,
+      err::DeviceIoError}},
     {EACCES, kRefused},
     {EPERM, kRefused},
     {EISDIR, kRefused},
@@ -70,14 +86,14 @@ constexpr ErrnoRow kErrnoTable[] = {
     {EFBIG, kNoRoom},
     {EMFILE, kNoHandle},
     {ENFILE, kNoHandle},
-    {EIO, {57, 57, 57, 57, 57, 57}},
+    {EIO, everyStep(err::DeviceIoError)},
     {ENXIO, kNoDisk},
-    {ENODEV, {68, 68, 68, 68, 68, 68}},
+    {ENODEV, everyStep(err::DeviceUnavailable)},
 #ifdef ENOMEDIUM
     {ENOMEDIUM, kNoDisk},
 #endif
 #ifdef EMEDIUMTYPE
-    {EMEDIUMTYPE, {72, 72, 72, 72, 72, 72}},
+    {EMEDIUMTYPE, everyStep(err::DiskMediaError)},
 #endif
 };
 
@@ -88,14 +104,6 @@ constexpr ErrnoRow kErrnoTable[] = {
 [[noreturn]] void fail(int errorNumber) {
     throw FileFailure{errorNumber};
 }
-
-constexpr int kDeviceUnavailable = 68;
-constexpr int kPermissionDenied = 70;
-constexpr int kDiskNotReady = 71;
-constexpr int kFileNotFound = 53;
-constexpr int kBadFileName = 64;
-constexpr int kPathFileAccess = 75;
-constexpr int kPathNotFound = 76;
 
 std::vector<std::string> splitOn(std::string_view text, char separator) {
     std::vector<std::string> parts;
@@ -191,7 +199,7 @@ public:
 
     std::size_t write(std::span<const std::uint8_t> bytes) override {
         if (writeProtected_) {
-            fail(kPermissionDenied);
+            fail(err::PermissionDenied);
         }
         std::size_t done = 0;
         while (done < bytes.size()) {
@@ -213,7 +221,7 @@ public:
 
     void truncate() override {
         if (writeProtected_) {
-            fail(kPermissionDenied);
+            fail(err::PermissionDenied);
         }
         if (!regular_) {
             return;  // a device has no length to cut
@@ -241,6 +249,219 @@ private:
     int fd_;
     bool writeProtected_;
     bool regular_;
+};
+
+// An open descriptor, closed when the holder goes.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    // Closes now and reports what the system said (0, or an errno value).
+    int close() {
+        const int fd = std::exchange(fd_, -1);
+        // After EINTR the descriptor is gone all the same; it is not closed twice.
+        return fd < 0 || ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+    }
+
+private:
+    void reset() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    int fd_ = -1;
+};
+
+int syncRetrying(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+// A new file beside `name` in `directory`, named ".NAME.XXXXXX" with six
+// random characters and made with O_EXCL, so that no other file, link or run
+// can be met there. The umask narrows its mode as for any file the user
+// makes. Removed again when the holder goes, unless it was renamed away.
+class StagingFile {
+public:
+    // On failure error() tells why (an errno value) and the object holds nothing.
+    StagingFile(int directory, const std::string& name) : directory_(directory) {
+        constexpr std::string_view kLetters =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        std::random_device random;
+        std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string candidate = "." + name + ".";
+            for (int i = 0; i < 6; ++i) {
+                candidate += kLetters[pick(random)];
+            }
+            int fd = -1;
+            do {
+                fd = ::openat(directory, candidate.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            } while (fd < 0 && errno == EINTR);
+            if (fd >= 0) {
+                fd_ = Descriptor(fd);
+                name_ = std::move(candidate);
+                return;
+            }
+            error_ = errno;
+            if (error_ != EEXIST) {
+                return;
+            }
+        }
+    }
+    ~StagingFile() { remove(); }
+    StagingFile(const StagingFile&) = delete;
+    StagingFile& operator=(const StagingFile&) = delete;
+
+    explicit operator bool() const { return static_cast<bool>(fd_); }
+    int fd() const { return fd_.get(); }
+    int error() const { return error_; }
+
+    // Writes the file to the disk and renames it over `target`, then writes
+    // the directory, so that the new name lasts through a crash. Returns 0 or
+    // the errno value of the step that failed; the file is gone either way.
+    int replace(const std::string& target) {
+        int error = syncRetrying(fd_.get());
+        if (error == 0) {
+            error = fd_.close();
+        }
+        if (error == 0 && ::renameat(directory_, name_.c_str(), directory_, target.c_str()) != 0) {
+            error = errno;
+        }
+        if (error != 0) {
+            remove();
+            return error;
+        }
+        name_.clear();
+        const int directoryError = syncRetrying(directory_);
+        // Some file systems cannot write a directory on its own (EINVAL); only
+        // a failing device counts.
+        return directoryError == EIO ? EIO : 0;
+    }
+
+private:
+    void remove() {
+        fd_ = Descriptor();
+        if (!name_.empty()) {
+            ::unlinkat(directory_, name_.c_str(), 0);
+            name_.clear();
+        }
+    }
+
+    int directory_;
+    Descriptor fd_;
+    std::string name_;
+    int error_ = 0;
+};
+
+// A file opened for output: the name `name_` in the directory held open, which
+// is replaced, never written in place. The cut renames an empty new file over
+// it; the content is written to another new file that is renamed over it at
+// the close. A name that is a symbolic link is replaced by the file: the link's
+// target is never written.
+class ReplacedFile final : public DosFile {
+public:
+    // The old file's mode and owner, kept; none for a new file or a link.
+    struct Kept {
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+    };
+
+    ReplacedFile(Descriptor directory, std::string name, std::optional<Kept> kept,
+                 bool writeProtected)
+        : directory_(std::move(directory)),
+          name_(std::move(name)),
+          kept_(kept),
+          writeProtected_(writeProtected) {}
+
+    std::size_t read(std::span<std::uint8_t>) override { fail(err::PathFileAccessError); }
+
+    std::size_t write(std::span<const std::uint8_t> bytes) override {
+        if (writeProtected_) {
+            fail(err::PermissionDenied);
+        }
+        if (!staging_) {
+            staging_ = stage(FileOperation::Write);
+        }
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t put = ::write(staging_->fd(), bytes.data() + done, bytes.size() - done);
+            if (put > 0) {
+                done += static_cast<std::size_t>(put);
+                continue;
+            }
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+                break;  // the disk is full, or the file-size limit reached: a short write
+            }
+            fail(FileOperation::Write, errno);
+        }
+        return done;
+    }
+
+    void truncate() override {
+        if (writeProtected_) {
+            fail(err::PermissionDenied);
+        }
+        staging_.reset();
+        const std::unique_ptr<StagingFile> empty = stage(FileOperation::Write);
+        if (const int error = empty->replace(name_); error != 0) {
+            fail(FileOperation::Write, error);
+        }
+    }
+
+    void close() override {
+        const std::unique_ptr<StagingFile> staging = std::move(staging_);
+        if (staging) {
+            if (const int error = staging->replace(name_); error != 0) {
+                fail(FileOperation::Close, error);
+            }
+        }
+        if (const int error = directory_.close(); error != 0) {
+            fail(FileOperation::Close, error);
+        }
+    }
+
+private:
+    std::unique_ptr<StagingFile> stage(FileOperation operation) const {
+        auto staging = std::make_unique<StagingFile>(directory_.get(), name_);
+        if (!*staging) {
+            fail(operation, staging->error());
+        }
+        if (kept_) {
+            // As far as the system lets the user give them: the owner only
+            // to root, so the owner first, the mode (set-id bits included) after.
+            static_cast<void>(::fchown(staging->fd(), kept_->owner, kept_->group));
+            ::fchmod(staging->fd(), kept_->mode);
+        }
+        return staging;
+    }
+
+    Descriptor directory_;
+    std::string name_;
+    std::optional<Kept> kept_;
+    bool writeProtected_;
+    std::unique_ptr<StagingFile> staging_;
 };
 
 // The program's spelling of each part: `spelling` may spell the whole path, as
@@ -271,12 +492,29 @@ std::vector<std::string> spellingOfParts(const std::vector<std::string>& parts,
     return spelled;
 }
 
-std::string processWorkingDirectory() {
+// Nothing when the working directory cannot be had: removed, or longer than
+// the host's paths.
+std::optional<std::string> processWorkingDirectory() {
     std::array<char, PATH_MAX> buffer{};
-    if (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        return "/";
+    if (::getcwd(buffer.data(), buffer.size()) == nullptr || buffer[0] != '/') {
+        return std::nullopt;
     }
-    return buffer.data();
+    return std::string(buffer.data());
+}
+
+// The host path as a DOS path below its root: "/home/a\b" gives "home\a\b",
+// which the name resolution then takes apart as the DOS path it is.
+std::string dosPathOf(std::string_view hostPath) {
+    std::string directory;
+    for (const std::string& part : splitOn(hostPath, '/')) {
+        for (const std::string& piece : splitOn(part, '\\')) {
+            if (!directory.empty()) {
+                directory += '\\';
+            }
+            directory += piece;
+        }
+    }
+    return directory;
 }
 
 }  // namespace
@@ -302,8 +540,19 @@ std::optional<std::string> processEnvironment(std::string_view name) {
 PosixFiles::PosixFiles(EnvironmentLookup environment)
     : PosixFiles(std::move(environment), processWorkingDirectory()) {}
 
-PosixFiles::PosixFiles(EnvironmentLookup environment, std::string workingDirectory)
-    : environment_(std::move(environment)), workingDirectory_(std::move(workingDirectory)) {}
+PosixFiles::PosixFiles(EnvironmentLookup environment, std::optional<std::string> workingDirectory)
+    : environment_(std::move(environment)), workingDirectory_(std::move(workingDirectory)) {
+    // A write beyond the file-size limit is to fail (a short write, 61), not
+    // to end the process.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, &previousFileSizeAction_);
+}
+
+PosixFiles::~PosixFiles() {
+    ::sigaction(SIGXFSZ, &previousFileSizeAction_, nullptr);
+}
 
 char PosixFiles::currentDrive() {
     return 'C';
@@ -312,18 +561,21 @@ char PosixFiles::currentDrive() {
 PosixFiles::Drive PosixFiles::drive(char letter) const {
     letter = dosUpperCase(letter);
     if (letter < 'A' || letter > 'Z') {
-        fail(kDeviceUnavailable);
+        fail(err::DeviceUnavailable);
     }
     const std::optional<std::string> root = environment_(std::string("DUDI_DRIVE_") + letter);
     if (!root) {
         return Drive{"/", false, false};
     }
     if (root->empty()) {
-        fail(kDeviceUnavailable);
+        fail(err::DeviceUnavailable);
     }
     struct stat status {};
-    if (::stat(root->c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        fail(kDiskNotReady);
+    if (::stat(root->c_str(), &status) != 0) {
+        fail(errno == ENAMETOOLONG ? err::BadFileName : err::DiskNotReady);
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        fail(err::DiskNotReady);
     }
     return Drive{*root, true, (status.st_mode & S_IWUSR) == 0};
 }
@@ -332,14 +584,10 @@ std::string PosixFiles::currentDirectory(char letter) {
     if (drive(letter).mapped) {
         return "";
     }
-    std::string directory;
-    for (const std::string& part : splitOn(workingDirectory_, '/')) {
-        if (!directory.empty()) {
-            directory += '\\';
-        }
-        directory += part;
+    if (!workingDirectory_) {
+        fail(err::DeviceUnavailable);  // the drive has no current directory: 68, never the root
     }
-    return directory;
+    return dosPathOf(*workingDirectory_);
 }
 
 struct PosixFiles::Location {
@@ -352,7 +600,7 @@ struct PosixFiles::Location {
 PosixFiles::Location PosixFiles::locate(std::string_view resolvedName, std::string_view spelling,
                                         FileOperation operation) const {
     if (resolvedName.size() < 3 || resolvedName[1] != ':' || resolvedName[2] != '\\') {
-        fail(kBadFileName);
+        fail(err::BadFileName);
     }
     Location location{drive(resolvedName[0]), {}, {}, {}};
     const std::vector<std::string> parts = splitOn(resolvedName.substr(3), '\\');
@@ -363,11 +611,25 @@ PosixFiles::Location PosixFiles::locate(std::string_view resolvedName, std::stri
         location.path = location.directory;  // the root itself
         return location;
     }
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    std::size_t first = 0;
+    if (!location.drive.mapped && workingDirectory_) {
+        // A name below the working directory is found from there, by the
+        // host's own path: the working directory's names are the host's, with
+        // their letter case and any "\\" in them, never DOS names.
+        const std::vector<std::string> working = splitOn(dosPathOf(*workingDirectory_), '\\');
+        if (working.size() < parts.size() &&
+            std::equal(
+                working.begin(), working.end(), parts.begin(),
+                [](const std::string& a, const std::string& b) { return dosUpperCase(a) == b; })) {
+            location.directory = *workingDirectory_;
+            first = working.size();
+        }
+    }
+    for (std::size_t i = first; i + 1 < parts.size(); ++i) {
         const std::optional<std::string> entry =
             findEntry(location.directory, parts[i], spelled[i], operation);
         if (!entry) {
-            fail(kPathNotFound);
+            fail(err::PathNotFound);
         }
         location.directory = joinHost(location.directory, *entry);
     }
@@ -380,15 +642,11 @@ PosixFiles::Location PosixFiles::locate(std::string_view resolvedName, std::stri
     return location;
 }
 
-std::unique_ptr<DosFile> PosixFiles::openInput(std::string_view resolvedName) {
-    return openInputSpelled(resolvedName, "");
-}
-
 std::unique_ptr<DosFile> PosixFiles::openInputSpelled(std::string_view resolvedName,
                                                       std::string_view spelling) {
     const Location location = locate(resolvedName, spelling, FileOperation::OpenInput);
     if (!location.path) {
-        fail(kFileNotFound);
+        fail(err::FileNotFound);
     }
     const int fd = openRetrying(*location.path, O_RDONLY);
     if (fd < 0) {
@@ -397,7 +655,7 @@ std::unique_ptr<DosFile> PosixFiles::openInputSpelled(std::string_view resolvedN
     auto file = std::make_unique<PosixFile>(fd, false, true);
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        fail(kPathFileAccess);
+        fail(err::PathFileAccessError);
     }
     return file;
 }
@@ -406,28 +664,59 @@ std::unique_ptr<DosFile> PosixFiles::openOutput(std::string_view resolvedName,
                                                 std::string_view spelling) {
     const Location location = locate(resolvedName, spelling, FileOperation::OpenOutput);
     const bool writeProtected = location.drive.writeProtected;
+    const int directoryFd = openRetrying(location.directory, O_RDONLY | O_DIRECTORY);
+    if (directoryFd < 0) {
+        fail(FileOperation::OpenOutput, errno);
+    }
+    Descriptor directory(directoryFd);
+    const std::string name =
+        location.path ? location.path->substr(location.path->rfind('/') + 1) : location.createName;
+
+    std::optional<ReplacedFile::Kept> kept;
     if (location.path) {
         struct stat status {};
-        if (::stat(location.path->c_str(), &status) == 0 &&
-            (S_ISDIR(status.st_mode) || (status.st_mode & S_IWUSR) == 0)) {
-            fail(kPathFileAccess);
-        }
-        const int fd = openRetrying(*location.path, O_WRONLY);
-        if (fd < 0) {
+        if (::fstatat(directory.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             fail(FileOperation::OpenOutput, errno);
         }
-        return std::make_unique<PosixFile>(fd, writeProtected, S_ISREG(status.st_mode));
+        if (S_ISREG(status.st_mode)) {
+            if ((status.st_mode & S_IWUSR) == 0) {
+                fail(err::PathFileAccessError);  // read-only
+            }
+            // Refused as the system refuses writing it (another owner's file).
+            const int fd = ::openat(directory.get(), name.c_str(),
+                                    O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) {
+                fail(FileOperation::OpenOutput, errno);
+            }
+            ::close(fd);
+            kept = ReplacedFile::Kept{static_cast<mode_t>(status.st_mode & 07777), status.st_uid,
+                                      status.st_gid};
+        } else if (!S_ISLNK(status.st_mode)) {
+            // A directory, a pipe, a device: it cannot be replaced whole, and a
+            // pipe would hold the run until some reader came.
+            fail(err::PathFileAccessError);
+        }
+    } else {
+        if (writeProtected) {
+            fail(err::PermissionDenied);
+        }
+        // 0666 is narrowed by the umask, as for any file the user creates.
+        const int fd = ::openat(directory.get(), name.c_str(),
+                                O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            fail(FileOperation::Create, errno);
+        }
+        ::close(fd);
     }
-    if (writeProtected) {
-        fail(kPermissionDenied);
+    if (!writeProtected) {
+        // The file is replaced at the close: a directory that takes no new
+        // file refuses the opening already.
+        const StagingFile probe(directory.get(), name);
+        if (!probe) {
+            fail(FileOperation::Create, probe.error());
+        }
     }
-    // 0666 is narrowed by the umask, as for any file the user creates.
-    const int fd =
-        openRetrying(joinHost(location.directory, location.createName), O_WRONLY | O_CREAT, 0666);
-    if (fd < 0) {
-        fail(FileOperation::Create, errno);
-    }
-    return std::make_unique<PosixFile>(fd, false, true);
+    return std::make_unique<ReplacedFile>(std::move(directory), name, kept, writeProtected);
 }
 
 }  // namespace dudi

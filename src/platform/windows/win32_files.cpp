@@ -2,6 +2,8 @@
 #include "platform/windows/win32_files.h"
 
 #include <algorithm>
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "platform/windows/translation/win32_errors.h"
@@ -11,11 +13,6 @@
 namespace dudi {
 
 namespace {
-
-constexpr int kDeviceUnavailable = 68;
-constexpr int kPermissionDenied = 70;
-constexpr int kBadFileName = 64;
-constexpr int kPathFileAccess = 75;
 
 [[noreturn]] void fail(int errorNumber) {
     throw FileFailure{errorNumber};
@@ -37,7 +34,7 @@ std::u16string narrowUnits(const std::wstring& text) {
 // Raises 68 or 71 unless `letter` is a drive that can be used.
 void checkDrive(char letter) {
     if (letter < 'A' || letter > 'Z') {
-        fail(kDeviceUnavailable);
+        fail(err::DeviceUnavailable);
     }
     const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
     const UINT type = GetDriveTypeW(root);
@@ -54,7 +51,7 @@ void checkDrive(char letter) {
 // The name for the system, after the checks of its drive.
 std::wstring systemName(std::string_view resolvedName, std::string_view spelling) {
     if (resolvedName.size() < 3 || resolvedName[1] != ':' || resolvedName[2] != '\\') {
-        fail(kBadFileName);
+        fail(err::BadFileName);
     }
     checkDrive(resolvedName[0]);
     return wide(hostName(resolvedName, spelling));
@@ -89,7 +86,7 @@ public:
 
     std::size_t write(std::span<const std::uint8_t> bytes) override {
         if (writeProtected_) {
-            fail(kPermissionDenied);
+            fail(err::PermissionDenied);
         }
         std::size_t done = 0;
         while (done < bytes.size()) {
@@ -113,7 +110,7 @@ public:
 
     void truncate() override {
         if (writeProtected_) {
-            fail(kPermissionDenied);
+            fail(err::PermissionDenied);
         }
         if (!disk_) {
             return;  // a device has no length to cut
@@ -137,6 +134,172 @@ private:
     HANDLE handle_;
     bool writeProtected_;
     bool disk_;
+};
+
+// The name of an existing file with its last part as the directory spells it,
+// so that the file that replaces it keeps that spelling.
+std::wstring existingSpelling(const std::wstring& name) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(name.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return name;
+    }
+    FindClose(search);
+    const std::size_t cut = name.find_last_of(L"\\/");
+    return (cut == std::wstring::npos ? L"" : name.substr(0, cut + 1)) + found.cFileName;
+}
+
+// A new file beside `target`, named ".NAME.XXXXXX" with six random
+// characters and made with CREATE_NEW, so that no other file or run is met
+// there. Deleted again when the holder goes, unless it was moved away.
+class StagingFile {
+public:
+    // On failure `error()` tells why and the object holds nothing.
+    StagingFile(const std::wstring& target, DWORD attributes) {
+        const std::size_t cut = target.find_last_of(L"\\/");
+        const std::wstring directory = cut == std::wstring::npos ? L"" : target.substr(0, cut + 1);
+        const std::wstring name = cut == std::wstring::npos ? target : target.substr(cut + 1);
+        constexpr wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::random_device device;
+        std::mt19937 random(device() ^ GetCurrentProcessId() ^
+                            static_cast<unsigned>(GetTickCount64()));
+        std::uniform_int_distribution<std::size_t> pick(0, 35);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::wstring candidate = directory + L"." + name + L".";
+            for (int i = 0; i < 6; ++i) {
+                candidate += kLetters[pick(random)];
+            }
+            handle_ = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  attributes, nullptr);
+            if (handle_ != INVALID_HANDLE_VALUE) {
+                path_ = std::move(candidate);
+                return;
+            }
+            error_ = GetLastError();
+            if (error_ != ERROR_FILE_EXISTS && error_ != ERROR_ALREADY_EXISTS) {
+                return;
+            }
+        }
+    }
+    ~StagingFile() { remove(); }
+    StagingFile(const StagingFile&) = delete;
+    StagingFile& operator=(const StagingFile&) = delete;
+
+    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE handle() const { return handle_; }
+    DWORD error() const { return error_; }
+
+    // Writes the file to the disk and moves it over `target` in one step that
+    // is on the disk when it returns. Returns 0 or the code of the failed
+    // step; the staging file is gone either way.
+    DWORD replace(const std::wstring& target) {
+        DWORD code = 0;
+        if (FlushFileBuffers(handle_) == 0) {
+            code = GetLastError();
+        }
+        const HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        if (CloseHandle(handle) == 0 && code == 0) {
+            code = GetLastError();
+        }
+        if (code == 0 && MoveFileExW(path_.c_str(), target.c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+            code = GetLastError();
+        }
+        if (code == 0) {
+            path_.clear();
+        }
+        remove();
+        return code;
+    }
+
+private:
+    void remove() {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle_);
+            handle_ = INVALID_HANDLE_VALUE;
+        }
+        if (!path_.empty()) {
+            DeleteFileW(path_.c_str());
+            path_.clear();
+        }
+    }
+
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    DWORD error_ = 0;
+    std::wstring path_;
+};
+
+// A file opened for output, replaced and never written in place: the cut moves
+// an empty new file over it, the content goes to another new file that is
+// moved over it at the close.
+class ReplacedFile final : public DosFile {
+public:
+    ReplacedFile(std::wstring name, DWORD attributes, bool writeProtected)
+        : name_(std::move(name)), attributes_(attributes), writeProtected_(writeProtected) {}
+
+    std::size_t read(std::span<std::uint8_t>) override { fail(err::PathFileAccessError); }
+
+    std::size_t write(std::span<const std::uint8_t> bytes) override {
+        if (writeProtected_) {
+            fail(err::PermissionDenied);
+        }
+        if (!staging_) {
+            staging_ = stage();
+        }
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            DWORD put = 0;
+            const auto size =
+                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1U << 30));
+            if (WriteFile(staging_->handle(), bytes.data() + done, size, &put, nullptr) == 0) {
+                const DWORD code = GetLastError();
+                if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) {
+                    break;  // the disk is full: a short write
+                }
+                fail(win32ErrorNumber(Win32FileStep::Write, code));
+            }
+            if (put == 0) {
+                break;
+            }
+            done += put;
+        }
+        return done;
+    }
+
+    void truncate() override {
+        if (writeProtected_) {
+            fail(err::PermissionDenied);
+        }
+        staging_.reset();
+        const std::unique_ptr<StagingFile> empty = stage();
+        if (const DWORD code = empty->replace(name_); code != 0) {
+            fail(win32ErrorNumber(Win32FileStep::Write, code));
+        }
+    }
+
+    void close() override {
+        const std::unique_ptr<StagingFile> staging = std::move(staging_);
+        if (staging) {
+            if (const DWORD code = staging->replace(name_); code != 0) {
+                fail(win32ErrorNumber(Win32FileStep::Close, code));
+            }
+        }
+    }
+
+private:
+    std::unique_ptr<StagingFile> stage() const {
+        auto staging = std::make_unique<StagingFile>(name_, attributes_);
+        if (!*staging) {
+            fail(win32ErrorNumber(Win32FileStep::Write, staging->error()));
+        }
+        return staging;
+    }
+
+    std::wstring name_;
+    DWORD attributes_;  // the old file's, for the new one
+    bool writeProtected_;
+    std::unique_ptr<StagingFile> staging_;
 };
 
 }  // namespace
@@ -180,10 +343,6 @@ std::string WindowsFiles::currentDirectory(char drive) {
     return directoryBelowRoot(narrowUnits(std::wstring(buffer.data(), length)));
 }
 
-std::unique_ptr<DosFile> WindowsFiles::openInput(std::string_view resolvedName) {
-    return openInputSpelled(resolvedName, resolvedName);
-}
-
 std::unique_ptr<DosFile> WindowsFiles::openInputSpelled(std::string_view resolvedName,
                                                         std::string_view spelling) {
     const std::wstring name = systemName(resolvedName, spelling);
@@ -192,7 +351,7 @@ std::unique_ptr<DosFile> WindowsFiles::openInputSpelled(std::string_view resolve
         failWithLastError(Win32FileStep::OpenInput);
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        fail(kPathFileAccess);
+        fail(err::PathFileAccessError);
     }
     const HANDLE handle =
         CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -209,26 +368,38 @@ std::unique_ptr<DosFile> WindowsFiles::openOutput(std::string_view resolvedName,
     const DWORD attributes = GetFileAttributesW(name.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-        fail(kPathFileAccess);
+        fail(err::PathFileAccessError);
     }
     const Win32FileStep step = exists ? Win32FileStep::OpenOutput : Win32FileStep::Create;
-    HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-        return std::make_unique<WindowsFile>(handle, false);
-    }
-    const DWORD code = GetLastError();
-    if (code == ERROR_WRITE_PROTECT && exists) {
-        // An existing file on a write-protected medium opens; its first write
-        // fails, as it does on a disk whose write protection the system finds
-        // only when it writes.
-        handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) {
-            return std::make_unique<WindowsFile>(handle, true);
+    // Opened (or created) as before, to be refused as the system refuses it;
+    // then closed: the file is replaced, not written.
+    const HANDLE handle =
+        CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_WRITE_PROTECT && exists) {
+            // An existing file on a write-protected medium opens; its first
+            // write fails, as it does on a disk whose write protection the
+            // system finds only when it writes.
+            return std::make_unique<ReplacedFile>(name, FILE_ATTRIBUTE_NORMAL, true);
         }
+        fail(win32ErrorNumber(step, code));
     }
-    fail(win32ErrorNumber(step, code));
+    const DWORD type = GetFileType(handle);
+    CloseHandle(handle);
+    if (type != FILE_TYPE_DISK) {
+        fail(err::PathFileAccessError);  // a device or a pipe cannot be replaced whole
+    }
+    const DWORD kept = exists ? (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                               FILE_ATTRIBUTE_ARCHIVE)) |
+                                    FILE_ATTRIBUTE_NORMAL
+                              : FILE_ATTRIBUTE_NORMAL;
+    // A directory that takes no new file refuses the opening already.
+    if (const StagingFile probe(name, kept); !probe) {
+        fail(win32ErrorNumber(Win32FileStep::Create, probe.error()));
+    }
+    return std::make_unique<ReplacedFile>(existingSpelling(name), kept, false);
 }
 
 }  // namespace dudi

@@ -31,7 +31,6 @@ public:
     // network path).
     char currentDrive() override;
     std::string currentDirectory(char drive) override;
-    std::unique_ptr<DosFile> openInput(std::string_view resolvedName) override;
     std::unique_ptr<DosFile> openInputSpelled(std::string_view resolvedName,
                                               std::string_view spelling) override;
     std::unique_ptr<DosFile> openOutput(std::string_view resolvedName,

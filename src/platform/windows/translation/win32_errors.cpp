@@ -14,10 +14,12 @@
 // HANDLE_DISK_FULL, DISK_FULL,  53       67       67     57     61     61   no room
 //   DISK_QUOTA_EXCEEDED
 // TOO_MANY_OPEN_FILES           53       67       67     57     57     57
-// CRC, SEEK, SECTOR_NOT_FOUND,  57       57       57     57     57     57   a disk failure
-//   WRITE_FAULT, READ_FAULT,
-//   GEN_FAILURE, IO_DEVICE,
-//   FILE_CORRUPT
+// CRC, SEEK, SECTOR_NOT_FOUND,  57       57       57     57     57     57   a disk failure,
+//   BAD_COMMAND, BAD_LENGTH,                                                  at any step
+//   READ_FAULT, GEN_FAILURE,
+//   IO_DEVICE, FILE_CORRUPT
+// WRITE_FAULT                   25       25       25     25     25     25   device fault
+// OUT_OF_PAPER                  27       27       27     27     27     27
 // NOT_READY, WRONG_DISK         71       71       71     71     71     71   no medium
 // INVALID_DRIVE, BAD_UNIT,      68       68       68     68     68     68   no such drive
 //   DEV_NOT_EXIST, BAD_NETPATH,
@@ -28,30 +30,44 @@
 
 #include <array>
 
+#include "platform/error_numbers.h"
+
 namespace dudi {
 
 namespace {
 
 using Numbers = std::array<int, 6>;  // by Win32FileStep
 
+// The same number whatever was being done.
+constexpr Numbers everyStep(int number) {
+    return {number, number, number, number, number, number};
+}
+
 struct CodeRow {
     std::uint32_t code;
     Numbers numbers;
 };
 
-constexpr Numbers kMissingPath{76, 76, 76, 57, 57, 57};
-constexpr Numbers kBadName{64, 64, 64, 57, 57, 57};
-constexpr Numbers kRefused{75, 75, 75, 75, 75, 75};
-constexpr Numbers kLocked{70, 70, 70, 70, 70, 70};
-constexpr Numbers kNoRoom{53, 67, 67, 57, 61, 61};
-constexpr Numbers kNoHandle{53, 67, 67, 57, 57, 57};
-constexpr Numbers kDiskFailure{57, 57, 57, 57, 57, 57};
-constexpr Numbers kNoMedium{71, 71, 71, 71, 71, 71};
-constexpr Numbers kNoDrive{68, 68, 68, 68, 68, 68};
-constexpr Numbers kOtherFailure{53, 67, 67, 57, 57, 57};
+constexpr Numbers kMissingPath{err::PathNotFound,  err::PathNotFound,  err::PathNotFound,
+                               err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
+constexpr Numbers kBadName{err::BadFileName,   err::BadFileName,   err::BadFileName,
+                           err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
+constexpr Numbers kRefused = everyStep(err::PathFileAccessError);
+constexpr Numbers kLocked = everyStep(err::PermissionDenied);
+constexpr Numbers kNoRoom{err::FileNotFound,  err::TooManyFiles, err::TooManyFiles,
+                          err::DeviceIoError, err::DiskFull,     err::DiskFull};
+constexpr Numbers kNoHandle{err::FileNotFound,  err::TooManyFiles,  err::TooManyFiles,
+                            err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
+constexpr Numbers kDiskFailure = everyStep(err::DeviceIoError);
+constexpr Numbers kNoMedium = everyStep(err::DiskNotReady);
+constexpr Numbers kNoDrive = everyStep(err::DeviceUnavailable);
+constexpr Numbers kOtherFailure{err::FileNotFound,  err::TooManyFiles,  err::TooManyFiles,
+                                err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
 
 constexpr CodeRow kCodeTable[] = {
-    {win32::kFileNotFound, {53, 76, 76, 57, 57, 57}},
+    {win32::kFileNotFound,
+     {err::FileNotFound, err::PathNotFound, err::PathNotFound, err::DeviceIoError,
+      err::DeviceIoError, err::DeviceIoError}},
     {win32::kPathNotFound, kMissingPath},
     {win32::kDirectoryInvalid, kMissingPath},
     {win32::kInvalidName, kBadName},
@@ -68,7 +84,10 @@ constexpr CodeRow kCodeTable[] = {
     {win32::kCrc, kDiskFailure},
     {win32::kSeek, kDiskFailure},
     {win32::kSectorNotFound, kDiskFailure},
-    {win32::kWriteFault, kDiskFailure},
+    {win32::kBadCommand, kDiskFailure},
+    {win32::kBadLength, kDiskFailure},
+    {win32::kWriteFault, everyStep(err::DeviceFault)},
+    {win32::kOutOfPaper, everyStep(err::OutOfPaper)},
     {win32::kReadFault, kDiskFailure},
     {win32::kGeneralFailure, kDiskFailure},
     {win32::kIoDevice, kDiskFailure},
@@ -80,11 +99,8 @@ constexpr CodeRow kCodeTable[] = {
     {win32::kDeviceNotExist, kNoDrive},
     {win32::kBadNetPath, kNoDrive},
     {win32::kBadNetName, kNoDrive},
-    {win32::kNotDosDisk, {72, 72, 72, 72, 72, 72}},
+    {win32::kNotDosDisk, everyStep(err::DiskMediaError)},
 };
-
-constexpr int kDeviceUnavailable = 68;
-constexpr int kDiskNotReady = 71;
 
 }  // namespace
 
@@ -100,14 +116,14 @@ int win32ErrorNumber(Win32FileStep step, std::uint32_t code) {
 
 int driveErrorNumber(unsigned driveType, std::uint32_t rootError) {
     if (driveType == win32::kDriveUnknown || driveType == win32::kDriveNoRootDirectory) {
-        return kDeviceUnavailable;
+        return err::DeviceUnavailable;
     }
     if (rootError == 0) {
         return 0;
     }
-    return win32ErrorNumber(Win32FileStep::OpenInput, rootError) == kDeviceUnavailable
-               ? kDeviceUnavailable
-               : kDiskNotReady;
+    return win32ErrorNumber(Win32FileStep::OpenInput, rootError) == err::DeviceUnavailable
+               ? err::DeviceUnavailable
+               : err::DiskNotReady;
 }
 
 }  // namespace dudi

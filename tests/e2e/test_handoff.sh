@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# The hand-off file against a hostile machine: a run killed outright, two runs
+# ending at once, a file-size limit, a full disk under the cut, links and
+# pipes named control.bat, a directory the user may not write to, and working
+# directories that cannot be had or hold a backslash. Whatever happens, the
+# caller finds the old file (nothing accepted yet), the complete list, or an
+# empty file; never a part of one.
+source "$(dirname "$0")/lib.sh"
+
+trap_file() { # NUMBER LINE
+    bytes "echo on\r\ncls\r\nREM An error occuring in DUDI.EXE caused the user batch file\r\nREM to terminate.  Please retry. \r\nREM\r\nREM  error # --->            %s \r\nREM  error line --->         %s \r\nREM\r\n" "$1" "$2"
+}
+# Two selections of 15 long lines each: more than fifty write-outs apiece.
+long_menu() {
+    local s i
+    for s in 1 2; do
+        printf '***Selection %d\r\n' "$s"
+        for i in $(seq 1 15); do printf 'echo %d-%02d %01780d\r\n' "$s" "$i" 0; done
+    done
+}
+list_of() { # SELECTION: the hand-off file of that selection
+    local i
+    for i in $(seq 1 15); do printf 'echo %d-%02d %01780d\r\n' "$1" "$i" 0; done
+}
+run_dir() { # a fresh directory with the long menu, drive B and an old control.bat
+    local d
+    d=$(fresh_dir)
+    mkdir "$d/b"
+    long_menu >"$d/selbox1.dat"
+    printf 'old\r\n' >"$d/control.bat"
+    echo "$d"
+}
+
+# Killed outright at random moments around the write-out: the old file (killed
+# before the answer was taken), the whole list, or an empty file. The answer
+# goes in through a FIFO, and the kill follows it after a random pause of up
+# to 4 ms, about as long as a whole run.
+d=$(run_dir)
+list_of 1 >"$d/.list1"
+printf 'old\r\n' >"$d/.old"
+: >"$d/.empty"
+mkfifo "$d/in"
+declare -A seen=()
+bad=0
+for run in $(seq 1 100); do
+    printf 'old\r\n' >"$d/control.bat"
+    (cd "$d" && DUDI_DRIVE_B="$d/b" exec "$DUDI_BUILD/selbox1" <in >/dev/null) &
+    pid=$!
+    perl -e 'open(my $f, ">", $ARGV[0]) or die; syswrite($f, "1\r");
+             select(undef, undef, undef, rand(0.004)); kill "KILL", $ARGV[1]' "$d/in" "$pid"
+    wait "$pid" 2>/dev/null
+    if cmp -s "$d/control.bat" "$d/.list1"; then
+        seen[whole]=$((${seen[whole]:-0} + 1))
+    elif cmp -s "$d/control.bat" "$d/.empty"; then
+        seen[empty]=$((${seen[empty]:-0} + 1))
+    elif cmp -s "$d/control.bat" "$d/.old"; then
+        seen[old]=$((${seen[old]:-0} + 1))
+    else
+        bad=$((bad + 1))
+    fi
+done
+expect_eq "SIGKILL, 100 runs: never a part of a list" "$bad" 0
+echo "SIGKILL, 100 runs: whole ${seen[whole]:-0}, empty ${seen[empty]:-0}, old ${seen[old]:-0}, cut $bad"
+expect_eq "SIGKILL: no error hand-off file" "$(ls -A "$d/b")" ""
+
+# Two runs ending at the same moment in one directory: one list whole. Both
+# wait at the prompt; their answers go in together.
+d=$(run_dir)
+list_of 1 >"$d/.list1"
+list_of 2 >"$d/.list2"
+mkfifo "$d/in1" "$d/in2"
+bad=0
+for race in $(seq 1 200); do
+    for s in 1 2; do
+        (cd "$d" && DUDI_DRIVE_B="$d/b" exec "$DUDI_BUILD/selbox1" <"in$s" >/dev/null) &
+    done
+    perl -e 'open(my $a, ">", $ARGV[0]) or die; open(my $b, ">", $ARGV[1]) or die;
+             select(undef, undef, undef, 0.02); syswrite($a, "1\r"); syswrite($b, "2\r")' \
+        "$d/in1" "$d/in2"
+    wait
+    if ! cmp -s "$d/control.bat" "$d/.list1" && ! cmp -s "$d/control.bat" "$d/.list2"; then
+        bad=$((bad + 1))
+    fi
+done
+expect_eq "200 races: one run's list whole each time" "$bad" 0
+echo "200 races: $bad mixed or cut"
+expect_eq "races: no staging file left" "$(ls -A "$d" | grep -c '^\.control\.bat\.')" 0
+expect_eq "races: no error hand-off file" "$(ls -A "$d/b")" ""
+
+# A file-size limit: the write-out fails with 61 and the run goes on.
+d=$(run_dir)
+(cd "$d" && ulimit -f 4 && printf '1\r' | DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" >/dev/null)
+expect_eq "ulimit -f: exit code" "$?" 0
+expect_eq "ulimit -f: 61 at 680" "$(bytes_of "$d/b/control.bat")" "$(trap_file 61 680)"
+expect_eq "ulimit -f: control.bat empty" "$(bytes_of "$d/control.bat")" "$(bytes '')"
+expect_eq "ulimit -f: no staging file left" "$(ls -A "$d" | grep -c '^\.control\.bat\.')" 0
+
+# Links: a symbolic link is replaced by the file, its target untouched; the
+# mode of a plain file is kept.
+d=$(run_dir)
+printf 'target\r\n' >"$d/outside"
+rm "$d/control.bat"
+ln -s "$d/outside" "$d/control.bat"
+(cd "$d" && printf 'X\r' | DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" >/dev/null)
+expect_eq "symbolic link: replaced by a plain file" "$([ -L "$d/control.bat" ] || echo plain)" plain
+expect_eq "symbolic link: the list" "$(bytes_of "$d/control.bat")" "$(bytes 'CLS\r\n')"
+expect_eq "symbolic link: the target untouched" "$(bytes_of "$d/outside")" "$(bytes 'target\r\n')"
+d=$(run_dir)
+chmod 0604 "$d/control.bat"
+(cd "$d" && printf 'X\r' | DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" >/dev/null)
+expect_eq "mode kept" "$(stat -c %a "$d/control.bat")" 604
+
+# A FIFO named control.bat: refused at once (75 at 320), never waited on.
+d=$(run_dir)
+rm "$d/control.bat"
+mkfifo "$d/control.bat"
+(cd "$d" && printf 'X\r' | DUDI_DRIVE_B="$d/b" timeout 10 "$DUDI_BUILD/selbox1" >/dev/null)
+expect_eq "FIFO: exit code (no timeout)" "$?" 0
+expect_eq "FIFO: 75 at 320" "$(bytes_of "$d/b/control.bat")" "$(trap_file 75 320)"
+expect_eq "FIFO: still a FIFO" "$([ -p "$d/control.bat" ] && echo fifo)" fifo
+
+# A working directory the user may not write to: 75 at 320, the old file kept.
+d=$(run_dir)
+chmod 0755 "$SCRATCH" "$d"
+chmod 0777 "$d/b"
+chmod 0666 "$d/control.bat"
+if setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+    (cd "$d" && printf 'X\r' | DUDI_DRIVE_B="$d/b" \
+        setpriv --reuid=65534 --regid=65534 --clear-groups "$DUDI_BUILD/selbox1" >/dev/null)
+    expect_eq "directory not writable: 75 at 320" "$(bytes_of "$d/b/control.bat")" "$(trap_file 75 320)"
+    expect_eq "directory not writable: control.bat kept" "$(bytes_of "$d/control.bat")" "$(bytes 'old\r\n')"
+else
+    echo "SKIP: the not-writable directory needs setpriv to run as another user"
+fi
+
+# The cut at the break end fails (no inode left for it): the message on the
+# screen before the end, the old list never left without a word.
+d=$(fresh_dir)
+mkdir "$d/disk" "$d/b"
+if mount -t tmpfs -o size=256k,nr_inodes=16 tmpfs "$d/disk" 2>/dev/null; then
+    printf '***First\r\necho 1\r\n' >"$d/disk/selbox1.dat"
+    printf 'old\r\n' >"$d/disk/control.bat"
+    mkfifo "$d/in"
+    (cd "$d/disk" && DUDI_DRIVE_B="$d/b" exec "$DUDI_BUILD/selbox1" <"$d/in" >"$d/out") &
+    pid=$!
+    exec 3>"$d/in"
+    for i in $(seq 1 200); do
+        grep -q "Type X to EXIT" "$d/out" 2>/dev/null && break
+        sleep 0.05
+    done
+    for i in $(seq 1 40); do (: >"$d/disk/f$i") 2>/dev/null || break; done
+    printf '1\003' >&3
+    wait "$pid"
+    expect_eq "failed cut at the break end: exit code" "$?" 0
+    exec 3>&-
+    expect_eq "failed cut at the break end: shown after *Break*" \
+        "$(tr -d '\r' <"$d/out" | grep -a -A1 'Break' | tail -1)" "Disk full"
+    expect_eq "failed cut at the break end: the old file" "$(bytes_of "$d/disk/control.bat")" \
+        "$(bytes 'old\r\n')"
+    umount "$d/disk"
+else
+    echo "SKIP: the failed cut needs to mount a tmpfs (root in a namespace that allows mounts)"
+fi
+
+# The same in a terminal: the message on a line of its own after *Break*,
+# before the key prompt; the terminal as it was. The files the terminal's
+# shell writes at the end are made before the disk is filled.
+d=$(fresh_dir)
+mkdir "$d/disk" "$d/b"
+if mount -t tmpfs -o size=256k,nr_inodes=16 tmpfs "$d/disk" 2>/dev/null; then
+    printf '***First\r\necho 1\r\n' >"$d/disk/selbox1.dat"
+    printf 'old\r\n' >"$d/disk/control.bat"
+    tmux_start "$d/disk" selbox1 "DUDI_DRIVE_B=$d/b"
+    wait_for_screen "Type X to EXIT"
+    touch "$d/disk/.stty-after" "$d/disk/.exit.tmp"
+    for i in $(seq 1 40); do (: >"$d/disk/f$i") 2>/dev/null || break; done
+    tmux_keys 1 C-c
+    wait_for_screen "Hit any key to return to system"
+    screen=$(tmux_screen | grep -A3 '? 1\*Break\*')
+    expect_eq "failed cut at the break end, in a terminal: the message after *Break*" \
+        "$(sed -n 2p <<<"$screen" | grep -o '^Disk full')" "Disk full"
+    expect_eq "failed cut at the break end, in a terminal: then the key prompt" \
+        "$(sed -n 4p <<<"$screen" | sed 's/ *$//')" "Hit any key to return to system"
+    sleep 0.2
+    tmux_keys q
+    wait_for_exit "$d/disk"
+    expect_eq "failed cut at the break end, in a terminal: exit code" "$(cat "$d/disk/.exit")" 0
+    expect_eq "failed cut at the break end, in a terminal: terminal restored" \
+        "$(cat "$d/disk/.stty-after")" "$(cat "$d/disk/.stty-before")"
+    umount "$d/disk"
+fi
+
+# Working directories: removed before the start, deeper than the host's
+# paths: no current directory (68 at 60), and nothing read or written at the root.
+root_had=$(ls -A / | tr '\n' ' ')
+d=$(fresh_dir)
+mkdir "$d/b" "$d/gone"
+(cd "$d/gone" && rmdir "$d/gone" && printf 'X\r' | DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" >/dev/null)
+expect_eq "removed working directory: 68 at 60" "$(bytes_of "$d/b/control.bat")" "$(trap_file 68 60)"
+d=$(fresh_dir)
+mkdir "$d/b"
+(
+    cd "$d" || exit
+    name=$(printf 'd%.0s' $(seq 1 200))
+    for i in $(seq 1 25); do mkdir "$name" && cd "$name" || exit; done
+    printf '***First\r\necho 1\r\n' >selbox1.dat
+    printf 'X\r' | DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" >/dev/null
+)
+expect_eq "working directory beyond PATH_MAX: 68 at 60" "$(bytes_of "$d/b/control.bat")" "$(trap_file 68 60)"
+expect_eq "nothing made at the root" "$(ls -A / | tr '\n' ' ')" "$root_had"
+
+# A drive whose path is too long for the host: 64 (here for drive B, in the
+# trap: the fatal report at 870).
+d=$(fresh_dir)
+(cd "$d" && DUDI_DRIVE_B="/$(printf 'x%.0s' $(seq 1 5000))" "$DUDI_BUILD/selbox1" </dev/null >"$d/out")
+expect_eq "a drive path too long: 64" \
+    "$(tr -d '\r' <"$d/out" | grep -a ' in line ' | sed 's/ at address .*//')" \
+    "Bad file name in line 870 of module SELBOX1 "
+
+# A backslash in a host directory's name is part of that name.
+d=$(fresh_dir)
+mkdir -p "$d/b" "$d/a\\b" "$d/a/b"
+printf '***Right\r\necho right\r\n' >"$d/a\\b/selbox1.dat"
+printf '***Wrong\r\necho wrong\r\n' >"$d/a/b/selbox1.dat"
+(cd "$d/a\\b" && printf '1\r' | DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" >/dev/null)
+expect_eq "a\\b: its own definition file and hand-off file" "$(bytes_of "$d/a\\b/control.bat")" \
+    "$(bytes 'echo right\r\n')"
+expect_eq "a\\b: a/b untouched" "$(bytes_of "$d/a/b/control.bat")" "<absent>"
+
+finish
