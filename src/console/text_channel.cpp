@@ -39,10 +39,6 @@ void StringSpace::take(std::size_t bytes) {
     free_ -= bytes;
 }
 
-void StringSpace::giveBack(std::size_t bytes) {
-    free_ += bytes;
-}
-
 struct TextChannel::Record {
     int channel = 0;
     OpenMode mode = OpenMode::Input;

@@ -37,7 +37,6 @@ public:
     std::size_t free() const { return free_; }
     // Takes `bytes` of the space; RunError 14 when they do not fit.
     void take(std::size_t bytes);
-    void giveBack(std::size_t bytes);
 
 private:
     std::size_t free_;

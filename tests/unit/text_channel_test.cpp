@@ -395,12 +395,13 @@ TEST_F(TextChannelTest, CloseAllWritesOutEveryChannel) {
     EXPECT_EQ(test::errorNumberOf([&] { channels.closeAll(); }), 0);
 }
 
-TEST(StringSpace, TakeAndGiveBack) {
+TEST(StringSpace, TakeUpToTheCapacity) {
     StringSpace space(10);
-    space.take(10);
-    EXPECT_EQ(test::errorNumberOf([&] { space.take(1); }), 14);
-    space.giveBack(4);
-    EXPECT_EQ(space.free(), 4u);
+    space.take(4);
+    EXPECT_EQ(test::errorNumberOf([&] { space.take(7); }), 14);
+    EXPECT_EQ(space.free(), 6u) << "a refused take takes nothing";
+    space.take(6);
+    EXPECT_EQ(space.free(), 0u);
 }
 
 }  // namespace

@@ -173,17 +173,17 @@ std::optional<std::string> findEntry(const std::string& directory, std::string_v
     return best;
 }
 
-class PosixFile final : public DosFile {
+// A file opened for input (output files are ReplacedFiles).
+class InputFile final : public DosFile {
 public:
-    PosixFile(int fd, bool writeProtected, bool regular)
-        : fd_(fd), writeProtected_(writeProtected), regular_(regular) {}
-    ~PosixFile() override {
+    explicit InputFile(int fd) : fd_(fd) {}
+    ~InputFile() override {
         if (fd_ >= 0) {
             ::close(fd_);
         }
     }
-    PosixFile(const PosixFile&) = delete;
-    PosixFile& operator=(const PosixFile&) = delete;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
 
     std::size_t read(std::span<std::uint8_t> buffer) override {
         for (;;) {
@@ -197,44 +197,8 @@ public:
         }
     }
 
-    std::size_t write(std::span<const std::uint8_t> bytes) override {
-        if (writeProtected_) {
-            fail(err::PermissionDenied);
-        }
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
-            if (put > 0) {
-                done += static_cast<std::size_t>(put);
-                continue;
-            }
-            if (put < 0 && errno == EINTR) {
-                continue;
-            }
-            if (put == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
-                break;  // the disk is full: a short write
-            }
-            fail(FileOperation::Write, errno);
-        }
-        return done;
-    }
-
-    void truncate() override {
-        if (writeProtected_) {
-            fail(err::PermissionDenied);
-        }
-        if (!regular_) {
-            return;  // a device has no length to cut
-        }
-        while (::ftruncate(fd_, 0) != 0) {
-            if (errno != EINTR) {
-                fail(FileOperation::Write, errno);
-            }
-        }
-        if (::lseek(fd_, 0, SEEK_SET) < 0) {
-            fail(FileOperation::Write, errno);
-        }
-    }
+    std::size_t write(std::span<const std::uint8_t>) override { fail(err::PathFileAccessError); }
+    void truncate() override { fail(err::PathFileAccessError); }
 
     void close() override {
         const int fd = fd_;
@@ -247,8 +211,6 @@ public:
 
 private:
     int fd_;
-    bool writeProtected_;
-    bool regular_;
 };
 
 // An open descriptor, closed when the holder goes.
@@ -652,7 +614,7 @@ std::unique_ptr<DosFile> PosixFiles::openInputSpelled(std::string_view resolvedN
     if (fd < 0) {
         fail(FileOperation::OpenInput, errno);
     }
-    auto file = std::make_unique<PosixFile>(fd, false, true);
+    auto file = std::make_unique<InputFile>(fd);
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
         fail(err::PathFileAccessError);
