@@ -40,60 +40,37 @@ namespace dudi {
 
 namespace {
 
-using Numbers = std::array<int, 6>;  // by FileOperation
-
-// The same number whatever was being done.
-constexpr Numbers everyStep(int number) {
-    return {number, number, number, number, number, number};
-}
-
 struct ErrnoRow {
     int errorCode;
-    Numbers numbers;
+    StepNumbers numbers;
 };
 
-constexpr Numbers kMissingPath{err::PathNotFound,  err::PathNotFound,  err::PathNotFound,
-                               err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
-constexpr Numbers kRefused = everyStep(err::PathFileAccessError);
-constexpr Numbers kLocked = everyStep(err::PermissionDenied);
-constexpr Numbers kNoRoom{err::FileNotFound,  err::TooManyFiles, err::TooManyFiles,
-                          err::DeviceIoError, err::DiskFull,     err::DiskFull};
-constexpr Numbers kNoHandle{err::FileNotFound,  err::TooManyFiles,  err::TooManyFiles,
-                            err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
-constexpr Numbers kNoDisk = everyStep(err::DiskNotReady);
-constexpr Numbers kOtherFailure{err::FileNotFound,  err::TooManyFiles,  err::TooManyFiles,
-                                err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
-
 constexpr ErrnoRow kErrnoTable[] = {
-    {ENOENT,
-     {err::FileNotFound, err::PathNotFound, err::PathNotFound, err::DeviceIoError,
-      err::DeviceIoError, err::DeviceIoError}},
-    {ENOTDIR, kMissingPath},
-    {ELOOP, kMissingPath},
-    {ENAMETOOLONG,
-     {err::BadFileName, err::BadFileName, err::BadFileName, err::DeviceIoError, err::DeviceIoError,
-      err::DeviceIoError}},
-    {EACCES, kRefused},
-    {EPERM, kRefused},
-    {EISDIR, kRefused},
-    {EBADF, kRefused},
-    {EBUSY, kLocked},
-    {ETXTBSY, kLocked},
-    {EAGAIN, kLocked},
-    {EROFS, kLocked},
-    {ENOSPC, kNoRoom},
-    {EDQUOT, kNoRoom},
-    {EFBIG, kNoRoom},
-    {EMFILE, kNoHandle},
-    {ENFILE, kNoHandle},
-    {EIO, everyStep(err::DeviceIoError)},
-    {ENXIO, kNoDisk},
-    {ENODEV, everyStep(err::DeviceUnavailable)},
+    {ENOENT, failure::kMissingFile},
+    {ENOTDIR, failure::kMissingPath},
+    {ELOOP, failure::kMissingPath},
+    {ENAMETOOLONG, failure::kBadName},
+    {EACCES, failure::kRefused},
+    {EPERM, failure::kRefused},
+    {EISDIR, failure::kRefused},
+    {EBADF, failure::kRefused},
+    {EBUSY, failure::kLocked},
+    {ETXTBSY, failure::kLocked},
+    {EAGAIN, failure::kLocked},
+    {EROFS, failure::kLocked},
+    {ENOSPC, failure::kNoRoom},
+    {EDQUOT, failure::kNoRoom},
+    {EFBIG, failure::kNoRoom},
+    {EMFILE, failure::kNoHandle},
+    {ENFILE, failure::kNoHandle},
+    {EIO, failure::kDiskFailure},
+    {ENXIO, failure::kNoMedium},
+    {ENODEV, failure::kNoDrive},
 #ifdef ENOMEDIUM
-    {ENOMEDIUM, kNoDisk},
+    {ENOMEDIUM, failure::kNoMedium},
 #endif
 #ifdef EMEDIUMTYPE
-    {EMEDIUMTYPE, everyStep(err::DiskMediaError)},
+    {EMEDIUMTYPE, failure::kUnknownMedium},
 #endif
 };
 
@@ -482,13 +459,12 @@ std::string dosPathOf(std::string_view hostPath) {
 }  // namespace
 
 int fileErrorNumber(FileOperation operation, int errorCode) {
-    const auto column = static_cast<std::size_t>(operation);
     for (const ErrnoRow& row : kErrnoTable) {
         if (row.errorCode == errorCode) {
-            return row.numbers[column];
+            return row.numbers.at(operation);
         }
     }
-    return kOtherFailure[column];
+    return failure::kOther.at(operation);
 }
 
 std::optional<std::string> processEnvironment(std::string_view name) {
