@@ -98,7 +98,7 @@ test::MemoryDisplay firstFrameCells(const std::string& definition) {
     test::MemoryDosConsole dos{false, false};
     test::MemoryFiles files;
     files.files["C:\\SELBOX1.DAT"] = definition;
-    runSelector(kSELBOX1, display, keyboard, dos, files);
+    runSelector(kSELBOX1, display, keyboard, dos, files, nullptr);  // the cells alone
     return display;
 }
 
@@ -255,7 +255,7 @@ int printFigures(int runs) {
             recorder,
             {Key::typed('0'), Key::typed('\r'), Key::of(KeyCode::Redraw), Key::typed('1'),
              Key::typed(8), Key::typed('1'), Key::typed(27), Key::typed('X'), Key::typed('\r')});
-        runSelector(kSELBOX1, display, keyboard, dos, files);
+        runSelector(kSELBOX1, display, keyboard, dos, files, nullptr);
     }
     // Writes before the first key wait: the first frame. Before the third: the
     // menu drawn again after the answer 0 (only what differs is sent). Before

@@ -19,7 +19,7 @@ MenuPicture drawMenuPicture(const SelectorReading& reading, const BuildProfile& 
     PreviewDisplay display;
     NoKeys keyboard;
     PreviewConsole dosConsole;
-    Console console(display, keyboard, dosConsole);
+    Console console(display, keyboard, dosConsole, nullptr);
     DefinitionDisk disk("");
     StringSpace strings;
     TextChannel channels(disk, strings);

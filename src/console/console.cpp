@@ -18,14 +18,13 @@ DisplayGeometry modelGeometry(Display& display) {
 
 }  // namespace
 
-Console::Console(Display& display, Keyboard& keyboard, DosConsole& dosConsole)
+Console::Console(Display& display, Keyboard& keyboard, DosConsole& dosConsole, TextStream* stream)
     : display_(display),
       keyboard_(keyboard),
       dosConsole_(dosConsole),
       screen_(modelGeometry(display).rows, modelGeometry(display).columns) {
     screen_.setObserver(this);
-    // A display that is a stream of characters takes the written text.
-    screen_.setTextStream(dynamic_cast<TextStream*>(&display));
+    screen_.setTextStream(stream);
 }
 
 // Every screen operation begins here: the safe point to act on an end request.

@@ -22,7 +22,9 @@ struct EndRequested {};
 
 class Console : private ScreenObserver {
 public:
-    Console(Display& display, Keyboard& keyboard, DosConsole& dosConsole);
+    // `stream`, when the display is a stream of characters, takes the written
+    // text (the same object as the display, or none).
+    Console(Display& display, Keyboard& keyboard, DosConsole& dosConsole, TextStream* stream);
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 

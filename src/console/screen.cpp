@@ -267,13 +267,6 @@ void Screen::writeUsing(std::string_view picture, int number) {
     writeLiteral(picture.substr(end, next == std::string_view::npos ? next : next - end));
 }
 
-std::string characterText(int code) {
-    if (!inByteRange(code)) {
-        illegalFunctionCall();
-    }
-    return std::string(1, static_cast<char>(code));
-}
-
 std::string joinTexts(std::string_view left, std::string_view right) {
     if (left.size() + right.size() > kLongestText) {
         illegalFunctionCall();

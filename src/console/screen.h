@@ -81,8 +81,6 @@ private:
     TextStream* stream_ = nullptr;
 };
 
-// The one-character text of a code 0 to 255 (error 5 otherwise).
-std::string characterText(int code);
 // Two texts joined (error 5 when the result exceeds 32,767 bytes).
 std::string joinTexts(std::string_view left, std::string_view right);
 

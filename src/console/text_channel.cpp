@@ -39,10 +39,6 @@ void StringSpace::take(std::size_t bytes) {
     free_ -= bytes;
 }
 
-void StringSpace::giveBack(std::size_t bytes) {
-    free_ += bytes;
-}
-
 struct TextChannel::Record {
     int channel = 0;
     OpenMode mode = OpenMode::Input;
@@ -55,6 +51,7 @@ struct TextChannel::Record {
     bool cutPending = true;   // output: the old content goes at the first byte or the close
     bool spoilt = false;      // output: a write-out failed, nothing more reaches the file
     std::uint8_t column = 0;  // output
+    std::string line;         // input: the last line read, its room kept for the next
 };
 
 TextChannel::TextChannel(DosFiles& files, StringSpace& strings)
@@ -116,9 +113,18 @@ void TextChannel::open(std::string_view fileName, int channel, OpenMode mode) {
     open_.push_back(std::move(record));
 }
 
-std::optional<std::uint8_t> TextChannel::readByte(Record& record) {
+bool TextChannel::hasByte(Record& record) {
+    // A byte in the buffer that is not a 1Ah: the data goes on (the end, once
+    // met, leaves the buffer used up or at its 1Ah).
+    if (record.next != record.held && record.buffer[record.next] != kEndOfFile) {
+        return true;
+    }
+    return refill(record);
+}
+
+bool TextChannel::refill(Record& record) {
     if (!record.moreData) {
-        return std::nullopt;
+        return false;
     }
     if (record.next == record.held) {
         record.next = 0;
@@ -127,59 +133,99 @@ std::optional<std::uint8_t> TextChannel::readByte(Record& record) {
         record.held = std::min(got, kBufferBytes);
         if (record.held == 0) {
             record.moreData = false;
-            return std::nullopt;
+            return false;
         }
     }
     if (record.buffer[record.next] == kEndOfFile) {
         record.moreData = false;  // the 1Ah stays where it is
-        return std::nullopt;
+        return false;
     }
-    return record.buffer[record.next++];
+    return true;
 }
 
 std::int16_t TextChannel::atEnd(int channel) {
-    Record& record = inputRecord(channel);
-    if (!readByte(record)) {
-        return -1;
-    }
-    --record.next;
-    return 0;
+    return hasByte(inputRecord(channel)) ? 0 : -1;
 }
 
-void TextChannel::appendToLine(std::string& line, std::uint8_t byte) const {
-    if (line.size() >= kLongestLine) {
-        throw RunError::numbered(err::IllegalFunctionCall);
+void TextChannel::takeIntoLine(Record& record, std::size_t count) const {
+    std::string& line = record.line;
+    const std::size_t limit = std::min(kLongestLine, strings_.free());
+    if (count > limit - line.size()) {
+        // The first byte past the room fails, and is read like those before it.
+        record.next += limit - line.size() + 1;
+        throw RunError::numbered(limit == kLongestLine ? err::IllegalFunctionCall
+                                                       : err::OutOfStringSpace);
     }
-    if (line.size() >= strings_.free()) {
-        throw RunError::numbered(err::OutOfStringSpace);
-    }
-    line.push_back(static_cast<char>(byte));
+    line.append(reinterpret_cast<const char*>(record.buffer.data() + record.next), count);
+    record.next += count;
 }
 
-std::string TextChannel::readLine(int channel) {
+// Otherwise the line is gathered from the buffer in runs of bytes that need
+// no decision, up to the next NUL, LF, CR or 1Ah.
+std::string_view TextChannel::readLine(int channel) {
     Record& record = inputRecord(channel);
-    std::optional<std::uint8_t> byte = readByte(record);
-    if (!byte) {
+    if (!hasByte(record)) {
         throw RunError::numbered(err::InputPastEndOfFile);
     }
+    constexpr std::uint32_t kDeciding =
+        1U << kNul | 1U << kLineFeed | 1U << kCarriageReturn | 1U << kEndOfFile;
+    const auto decides = [](std::uint8_t byte) {
+        return byte <= kEndOfFile && (kDeciding >> byte & 1U) != 0;
+    };
 
-    std::string line;
-    bool afterLineFeed = false;  // an LF in the line makes a CR right after it data too
-    for (; byte; byte = readByte(record)) {
-        if (*byte == kNul) {
-            continue;
-        }
-        if (*byte == kCarriageReturn && !afterLineFeed) {
-            const std::optional<std::uint8_t> following = readByte(record);
-            if (following && *following != kLineFeed) {
-                --record.next;  // it begins the next line
-            }
-            return line;
-        }
-        afterLineFeed = *byte == kLineFeed;
-        appendToLine(line, *byte);
+    // The common line lies whole in the buffer, its CR and the byte after it
+    // there too, with no NUL or LF in it: it is read where it lies.
+    const std::uint8_t* const buffer = record.buffer.data();
+    std::size_t stop = record.next;
+    while (stop != record.held && !decides(buffer[stop])) {
+        ++stop;
     }
-    return line;
+    const std::size_t length = stop - record.next;
+    if (stop + 1 < record.held && buffer[stop] == kCarriageReturn &&
+        length <= std::min(kLongestLine, strings_.free())) {
+        const std::string_view line(reinterpret_cast<const char*>(buffer + record.next), length);
+        record.next = buffer[stop + 1] == kLineFeed ? stop + 2 : stop + 1;
+        return line;
+    }
+
+    record.line.clear();
+    bool afterLineFeed = false;  // an LF in the line makes a CR right after it data too
+    while (hasByte(record)) {
+        stop = record.next;
+        while (stop != record.held && !decides(buffer[stop])) {
+            ++stop;
+        }
+        if (stop != record.next) {
+            takeIntoLine(record, stop - record.next);
+            afterLineFeed = false;
+        }
+        if (stop == record.held || buffer[stop] == kEndOfFile) {
+            continue;  // the next buffer, or the end
+        }
+        switch (buffer[stop]) {
+            case kNul:
+                ++record.next;  // dropped
+                break;
+            case kCarriageReturn:
+                if (!afterLineFeed) {
+                    ++record.next;
+                    // An LF right after it ends the line too; anything else
+                    // begins the next line.
+                    if (hasByte(record) && record.buffer[record.next] == kLineFeed) {
+                        ++record.next;
+                    }
+                    return record.line;
+                }
+                takeIntoLine(record, 1);
+                afterLineFeed = false;
+                break;
+            default:  // kLineFeed
+                takeIntoLine(record, 1);
+                afterLineFeed = true;
+                break;
+        }
+    }
+    return record.line;
 }
 
 void TextChannel::cut(Record& record) {

@@ -37,7 +37,6 @@ public:
     std::size_t free() const { return free_; }
     // Takes `bytes` of the space; RunError 14 when they do not fit.
     void take(std::size_t bytes);
-    void giveBack(std::size_t bytes);
 
 private:
     std::size_t free_;
@@ -55,10 +54,11 @@ public:
 
     void open(std::string_view fileName, int channel, OpenMode mode);
     std::int16_t atEnd(int channel);  // -1 at the end, 0 otherwise
-    // The next line without its end. Raises 62 at the end of the file, 5 for a
-    // line of more than 32,766 bytes, 14 for one longer than the free string
-    // space (which it does not take: the caller that keeps the text does).
-    std::string readLine(int channel);
+    // The next line without its end, valid until the next end test or read of
+    // the channel, or its close. Raises 62 at the end of the file, 5 for a line of more
+    // than 32,766 bytes, 14 for one longer than the free string space (which
+    // it does not take: the caller that keeps the text does).
+    std::string_view readLine(int channel);
     void writeLine(int channel, std::string_view text);
     // The bytes of `text` without a line end (the print zones of the trap's lines).
     void write(int channel, std::string_view text);
@@ -78,9 +78,14 @@ private:
     void release(const Record& record);
     void putByte(Record& record, std::uint8_t byte);
     static void cut(Record& record);
-    void appendToLine(std::string& line, std::uint8_t byte) const;
+    // Moves `count` bytes from the input buffer onto the record's line; 5 or
+    // 14 when they do not fit.
+    void takeIntoLine(Record& record, std::size_t count) const;
 
-    static std::optional<std::uint8_t> readByte(Record& record);
+    // Whether a byte is there to read, refilling the buffer when it is used
+    // up; false at the end of the file and at a 1Ah.
+    static bool hasByte(Record& record);
+    static bool refill(Record& record);
     // False when the file took fewer bytes than asked.
     static bool writeOut(Record& record);
 

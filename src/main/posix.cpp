@@ -31,15 +31,18 @@ int main() {
     DescriptorOutput consoleOutput(STDOUT_FILENO, &terminal);
     PosixDosConsole dosConsole(consoleOutput);
     std::unique_ptr<Display> display;
+    TextStream* stream = nullptr;
     if (dosConsole.standardOutputIsConsole()) {
         display = std::make_unique<TerminalDisplay>(
             std::make_unique<DescriptorOutput>(STDOUT_FILENO, &terminal), characterSet);
     } else {
-        display = std::make_unique<StreamDisplay>(
+        auto streamDisplay = std::make_unique<StreamDisplay>(
             [&consoleOutput](std::string_view bytes) { consoleOutput.write(bytes); }, "\n",
             characterSet);
+        stream = streamDisplay.get();
+        display = std::move(streamDisplay);
     }
     PosixKeyboard keyboard(terminal, characterSet == CharacterSet::Utf8);
     PosixFiles files(processEnvironment);
-    return runSelector(DUDI_PROFILE, *display, keyboard, dosConsole, files);
+    return runSelector(DUDI_PROFILE, *display, keyboard, dosConsole, files, stream);
 }

@@ -23,16 +23,19 @@ namespace {
 int runInConsole(const BuildProfile& profile) {
     WindowsDosConsole dosConsole;
     std::unique_ptr<Display> display;
+    TextStream* stream = nullptr;
     if (dosConsole.standardOutputIsConsole()) {
         display = std::make_unique<ConsoleDisplay>(GetStdHandle(STD_OUTPUT_HANDLE));
     } else {
-        display = std::make_unique<StreamDisplay>(
+        auto streamDisplay = std::make_unique<StreamDisplay>(
             [&dosConsole](std::string_view bytes) { dosConsole.writeStandardOutput(bytes); },
             "\r\n");
+        stream = streamDisplay.get();
+        display = std::move(streamDisplay);
     }
     WindowsKeyboard keyboard(GetStdHandle(STD_INPUT_HANDLE), dosConsole.standardInputIsConsole());
     WindowsFiles files;
-    return runSelector(profile, *display, keyboard, dosConsole, files);
+    return runSelector(profile, *display, keyboard, dosConsole, files, stream);
 }
 
 }  // namespace

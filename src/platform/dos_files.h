@@ -19,6 +19,8 @@ struct FileFailure {
 };
 
 // One open file. Reads go straight to the system; buffering is the caller's.
+// A file opened for input refuses write() and truncate(), one opened for
+// output read(), with 75.
 //
 // A file opened for output is replaced, never changed in place: what is
 // written is staged beside it and becomes the file's whole content at

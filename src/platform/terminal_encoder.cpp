@@ -356,22 +356,27 @@ TerminalEncoder::Way TerminalEncoder::forward(int row, int from, int to,
     if (to - from > right.cost) {
         return right;  // every cell is a byte at least
     }
+    // One pass: the glyph bytes, and where the cells stop looking the same in
+    // the attribute in force (from there on they must in `attribute`).
+    const ScreenCell* const cells = &shown(row, from);
     int glyphBytes = 0;
+    int split = to;
     for (int c = from; c < to; ++c) {
-        glyphBytes += glyphs_[shown(row, c).code].size;
+        const ScreenCell& cell = cells[c - from];
+        glyphBytes += glyphs_[cell.code].size;
+        if (split == to && fits(cell, attribute_)) {
+            continue;
+        }
+        if (split == to) {
+            split = c;
+        }
+        if (!fits(cell, attribute)) {
+            return right;
+        }
     }
     // On a tie the cells are written: the terminal then holds their own colours.
     if (glyphBytes > right.cost) {
         return right;
-    }
-    int split = from;
-    while (split < to && fits(shown(row, split), attribute_)) {
-        ++split;
-    }
-    for (int c = split; c < to; ++c) {
-        if (!fits(shown(row, c), attribute)) {
-            return right;
-        }
     }
     return Way{Horizontal::Rewrite, split, glyphBytes};
 }
@@ -420,7 +425,7 @@ void TerminalEncoder::emitHorizontal(const Way& way, int row, int from, int to,
                 if (c == way.split) {
                     setAttribute(attribute);
                 }
-                out_ += glyphs_[shown(row, c).code].view();
+                out_.put(glyphs_[shown(row, c).code]);
             }
             break;
     }

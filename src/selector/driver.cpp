@@ -92,8 +92,8 @@ private:
 }  // namespace
 
 int runSelector(const BuildProfile& profile, Display& display, Keyboard& keyboard,
-                DosConsole& dosConsole, DosFiles& files) {
-    Console console(display, keyboard, dosConsole);
+                DosConsole& dosConsole, DosFiles& files, TextStream* stream) {
+    Console console(display, keyboard, dosConsole, stream);
     StringSpace strings;
     TextChannel channels(files, strings);
     try {

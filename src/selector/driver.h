@@ -10,9 +10,12 @@ class Display;
 class DosConsole;
 class DosFiles;
 class Keyboard;
+class TextStream;
 
-// One run of the selector with the given build and platform. Returns the exit code: always 0.
+// One run of the selector with the given build and platform. `stream` is the
+// display's text stream when the display is one (a stream of characters),
+// else none. Returns the exit code: always 0.
 int runSelector(const BuildProfile& profile, Display& display, Keyboard& keyboard,
-                DosConsole& dosConsole, DosFiles& files);
+                DosConsole& dosConsole, DosFiles& files, TextStream* stream);
 
 }  // namespace dudi

@@ -75,7 +75,7 @@ void loadDudiTable(RunState& run, TextChannel& channels, StringSpace& strings) {
         }
         run.at(100);
         run.at(110);
-        const std::string line = channels.readLine(kChannel);
+        const std::string_view line = channels.readLine(kChannel);
         run.at(120);
         const std::optional<HeaderLine> header = parseHeaderLine(line);
 

@@ -20,7 +20,7 @@ struct SelectorHarness {
     MemoryFiles files;
 
     int run(const BuildProfile& profile = kSELBOX1) {
-        return runSelector(profile, display, keyboard, dos, files);
+        return runSelector(profile, display, keyboard, dos, files, &display);
     }
 
     std::string& file(const std::string& resolvedName) { return files.files[resolvedName]; }

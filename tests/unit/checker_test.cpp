@@ -37,7 +37,7 @@ std::vector<std::string> channelLines(std::string_view bytes) {
     channels.open("selbox1.dat", 1, OpenMode::Input);
     std::vector<std::string> lines;
     while (channels.atEnd(1) == 0) {
-        lines.push_back(channels.readLine(1));
+        lines.emplace_back(channels.readLine(1));
     }
     return lines;
 }

@@ -77,7 +77,7 @@ protected:
     test::MemoryDisplay display{25, 80};
     WatchingKeyboard keyboard{display};
     test::MemoryDosConsole dos;
-    Console console{display, keyboard, dos};
+    Console console{display, keyboard, dos, &display};
 };
 
 TEST_F(LineInputTest, EchoesAfterTheQuestionMarkInTheCurrentColour) {

@@ -327,13 +327,7 @@ TEST_F(ScreenTest, CarriageReturnAndBottomRow) {
     EXPECT_EQ(screen.cell(25, 80).attribute, 0x07);
 }
 
-TEST(TextOperations, CharacterTextAndJoin) {
-    EXPECT_EQ(characterText(65), "A");
-    EXPECT_EQ(characterText(0), std::string(1, '\0'));
-    EXPECT_EQ(characterText(255), "\xFF");
-    EXPECT_EQ(test::errorNumberOf([] { characterText(256); }), err::IllegalFunctionCall);
-    EXPECT_EQ(test::errorNumberOf([] { characterText(-1); }), err::IllegalFunctionCall);
-
+TEST(TextOperations, Join) {
     EXPECT_EQ(joinTexts(" ", "\xBA"), " \xBA");
     const std::string half(16384, 'h');
     EXPECT_EQ(joinTexts(half, std::string(16383, 'i')).size(), 32767u);

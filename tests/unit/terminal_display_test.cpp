@@ -365,7 +365,7 @@ TEST(TerminalDisplayAtThePrompt, OneKeyIsAFewBytes) {
         files.files["C:\\SELBOX1.DAT"] +=
             "***Item " + std::to_string(i) + "\r\necho " + std::to_string(i) + "\r\n";
     }
-    runSelector(kSELBOX1, display, keyboard, dos, files);
+    runSelector(kSELBOX1, display, keyboard, dos, files, nullptr);
     ASSERT_EQ(files.files["C:\\CONTROL.BAT"], "CLS\r\n");
 
     VirtualTerminal vt = terminal(25, 80);

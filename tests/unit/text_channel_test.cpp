@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,7 @@ protected:
         channels.open("in.txt", 1, OpenMode::Input);
         std::vector<std::string> lines;
         while (channels.atEnd(1) == 0) {
-            lines.push_back(channels.readLine(1));
+            lines.emplace_back(channels.readLine(1));
         }
         EXPECT_EQ(channels.atEnd(1), -1) << "the end stays";
         EXPECT_EQ(test::errorNumberOf([&] { channels.readLine(1); }), 62);
@@ -70,6 +72,50 @@ TEST_F(TextChannelTest, LineBytes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(readAll(c.content), c.lines);
+    }
+}
+
+// The line rule byte by byte, as plainly as it can be put: up to the first
+// 1Ah, NULs dropped, a CR ends a line (an LF right after it goes with it)
+// unless it follows an LF in the line.
+std::vector<std::string> linesByTheRule(const std::string& content) {
+    const std::size_t end = std::min(content.find('\x1a'), content.size());
+    std::vector<std::string> lines;
+    std::size_t i = 0;
+    while (i < end) {
+        std::string line;
+        bool afterLineFeed = false;
+        for (; i < end; ++i) {
+            const char byte = content[i];
+            if (byte == '\0') {
+                continue;
+            }
+            if (byte == '\r' && !afterLineFeed) {
+                i += i + 1 < end && content[i + 1] == '\n' ? 2 : 1;
+                break;
+            }
+            afterLineFeed = byte == '\n';
+            line += byte;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(TextChannelTest, LinesAcrossBufferEdgesFollowTheRule) {
+    // Few kinds of byte, so that every pair of them meets at a buffer's edge.
+    constexpr std::string_view kBytes("xxxx\0\n\r\r\n", 9);
+    std::mt19937 random(13);
+    for (int round = 0; round < 400; ++round) {
+        std::string content(random() % 1600, 'x');
+        for (char& byte : content) {
+            byte = kBytes[random() % kBytes.size()];
+        }
+        if (round % 4 == 0 && !content.empty()) {
+            content[random() % content.size()] = '\x1a';
+        }
+        SCOPED_TRACE(round);
+        ASSERT_EQ(readAll(content), linesByTheRule(content));
     }
 }
 
@@ -349,12 +395,13 @@ TEST_F(TextChannelTest, CloseAllWritesOutEveryChannel) {
     EXPECT_EQ(test::errorNumberOf([&] { channels.closeAll(); }), 0);
 }
 
-TEST(StringSpace, TakeAndGiveBack) {
+TEST(StringSpace, TakeUpToTheCapacity) {
     StringSpace space(10);
-    space.take(10);
-    EXPECT_EQ(test::errorNumberOf([&] { space.take(1); }), 14);
-    space.giveBack(4);
-    EXPECT_EQ(space.free(), 4u);
+    space.take(4);
+    EXPECT_EQ(test::errorNumberOf([&] { space.take(7); }), 14);
+    EXPECT_EQ(space.free(), 6u) << "a refused take takes nothing";
+    space.take(6);
+    EXPECT_EQ(space.free(), 0u);
 }
 
 }  // namespace

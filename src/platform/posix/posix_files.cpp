@@ -40,60 +40,37 @@ namespace dudi {
 
 namespace {
 
-using Numbers = std::array<int, 6>;  // by FileOperation
-
-// The same number whatever was being done.
-constexpr Numbers everyStep(int number) {
-    return {number, number, number, number, number, number};
-}
-
 struct ErrnoRow {
     int errorCode;
-    Numbers numbers;
+    StepNumbers numbers;
 };
 
-constexpr Numbers kMissingPath{err::PathNotFound,  err::PathNotFound,  err::PathNotFound,
-                               err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
-constexpr Numbers kRefused = everyStep(err::PathFileAccessError);
-constexpr Numbers kLocked = everyStep(err::PermissionDenied);
-constexpr Numbers kNoRoom{err::FileNotFound,  err::TooManyFiles, err::TooManyFiles,
-                          err::DeviceIoError, err::DiskFull,     err::DiskFull};
-constexpr Numbers kNoHandle{err::FileNotFound,  err::TooManyFiles,  err::TooManyFiles,
-                            err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
-constexpr Numbers kNoDisk = everyStep(err::DiskNotReady);
-constexpr Numbers kOtherFailure{err::FileNotFound,  err::TooManyFiles,  err::TooManyFiles,
-                                err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
-
 constexpr ErrnoRow kErrnoTable[] = {
-    {ENOENT,
-     {err::FileNotFound, err::PathNotFound, err::PathNotFound, err::DeviceIoError,
-      err::DeviceIoError, err::DeviceIoError}},
-    {ENOTDIR, kMissingPath},
-    {ELOOP, kMissingPath},
-    {ENAMETOOLONG,
-     {err::BadFileName, err::BadFileName, err::BadFileName, err::DeviceIoError, err::DeviceIoError,
-      err::DeviceIoError}},
-    {EACCES, kRefused},
-    {EPERM, kRefused},
-    {EISDIR, kRefused},
-    {EBADF, kRefused},
-    {EBUSY, kLocked},
-    {ETXTBSY, kLocked},
-    {EAGAIN, kLocked},
-    {EROFS, kLocked},
-    {ENOSPC, kNoRoom},
-    {EDQUOT, kNoRoom},
-    {EFBIG, kNoRoom},
-    {EMFILE, kNoHandle},
-    {ENFILE, kNoHandle},
-    {EIO, everyStep(err::DeviceIoError)},
-    {ENXIO, kNoDisk},
-    {ENODEV, everyStep(err::DeviceUnavailable)},
+    {ENOENT, failure::kMissingFile},
+    {ENOTDIR, failure::kMissingPath},
+    {ELOOP, failure::kMissingPath},
+    {ENAMETOOLONG, failure::kBadName},
+    {EACCES, failure::kRefused},
+    {EPERM, failure::kRefused},
+    {EISDIR, failure::kRefused},
+    {EBADF, failure::kRefused},
+    {EBUSY, failure::kLocked},
+    {ETXTBSY, failure::kLocked},
+    {EAGAIN, failure::kLocked},
+    {EROFS, failure::kLocked},
+    {ENOSPC, failure::kNoRoom},
+    {EDQUOT, failure::kNoRoom},
+    {EFBIG, failure::kNoRoom},
+    {EMFILE, failure::kNoHandle},
+    {ENFILE, failure::kNoHandle},
+    {EIO, failure::kDiskFailure},
+    {ENXIO, failure::kNoMedium},
+    {ENODEV, failure::kNoDrive},
 #ifdef ENOMEDIUM
-    {ENOMEDIUM, kNoDisk},
+    {ENOMEDIUM, failure::kNoMedium},
 #endif
 #ifdef EMEDIUMTYPE
-    {EMEDIUMTYPE, everyStep(err::DiskMediaError)},
+    {EMEDIUMTYPE, failure::kUnknownMedium},
 #endif
 };
 
@@ -173,17 +150,17 @@ std::optional<std::string> findEntry(const std::string& directory, std::string_v
     return best;
 }
 
-class PosixFile final : public DosFile {
+// A file opened for input (output files are ReplacedFiles).
+class InputFile final : public DosFile {
 public:
-    PosixFile(int fd, bool writeProtected, bool regular)
-        : fd_(fd), writeProtected_(writeProtected), regular_(regular) {}
-    ~PosixFile() override {
+    explicit InputFile(int fd) : fd_(fd) {}
+    ~InputFile() override {
         if (fd_ >= 0) {
             ::close(fd_);
         }
     }
-    PosixFile(const PosixFile&) = delete;
-    PosixFile& operator=(const PosixFile&) = delete;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
 
     std::size_t read(std::span<std::uint8_t> buffer) override {
         for (;;) {
@@ -197,44 +174,8 @@ public:
         }
     }
 
-    std::size_t write(std::span<const std::uint8_t> bytes) override {
-        if (writeProtected_) {
-            fail(err::PermissionDenied);
-        }
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
-            if (put > 0) {
-                done += static_cast<std::size_t>(put);
-                continue;
-            }
-            if (put < 0 && errno == EINTR) {
-                continue;
-            }
-            if (put == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
-                break;  // the disk is full: a short write
-            }
-            fail(FileOperation::Write, errno);
-        }
-        return done;
-    }
-
-    void truncate() override {
-        if (writeProtected_) {
-            fail(err::PermissionDenied);
-        }
-        if (!regular_) {
-            return;  // a device has no length to cut
-        }
-        while (::ftruncate(fd_, 0) != 0) {
-            if (errno != EINTR) {
-                fail(FileOperation::Write, errno);
-            }
-        }
-        if (::lseek(fd_, 0, SEEK_SET) < 0) {
-            fail(FileOperation::Write, errno);
-        }
-    }
+    std::size_t write(std::span<const std::uint8_t>) override { fail(err::PathFileAccessError); }
+    void truncate() override { fail(err::PathFileAccessError); }
 
     void close() override {
         const int fd = fd_;
@@ -247,8 +188,6 @@ public:
 
 private:
     int fd_;
-    bool writeProtected_;
-    bool regular_;
 };
 
 // An open descriptor, closed when the holder goes.
@@ -520,13 +459,12 @@ std::string dosPathOf(std::string_view hostPath) {
 }  // namespace
 
 int fileErrorNumber(FileOperation operation, int errorCode) {
-    const auto column = static_cast<std::size_t>(operation);
     for (const ErrnoRow& row : kErrnoTable) {
         if (row.errorCode == errorCode) {
-            return row.numbers[column];
+            return row.numbers.at(operation);
         }
     }
-    return kOtherFailure[column];
+    return failure::kOther.at(operation);
 }
 
 std::optional<std::string> processEnvironment(std::string_view name) {
@@ -652,7 +590,7 @@ std::unique_ptr<DosFile> PosixFiles::openInputSpelled(std::string_view resolvedN
     if (fd < 0) {
         fail(FileOperation::OpenInput, errno);
     }
-    auto file = std::make_unique<PosixFile>(fd, false, true);
+    auto file = std::make_unique<InputFile>(fd);
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
         fail(err::PathFileAccessError);

@@ -36,6 +36,7 @@
 #include <string_view>
 
 #include "platform/dos_files.h"
+#include "platform/file_failures.h"
 
 namespace dudi {
 
@@ -47,7 +48,7 @@ std::optional<std::string> processEnvironment(std::string_view name);
 
 // What was being done when a host call failed: the same errno means different
 // failures to the program at different moments.
-enum class FileOperation { OpenInput, OpenOutput, Create, Read, Write, Close };
+using FileOperation = FileStep;
 
 // The system's error number for a host failure (errno) during `operation`.
 int fileErrorNumber(FileOperation operation, int errorCode);

@@ -30,17 +30,24 @@ std::optional<Key> PosixKeyboard::readKey() {
     return terminal_.isTerminal() ? readTerminalKey() : readByte();
 }
 
+std::optional<Key> PosixKeyboard::signalledKey() {
+    if (terminal_.takeInterrupt()) {
+        return Key::of(KeyCode::CtrlBreak);
+    }
+    if (terminal_.takeRedraw()) {
+        return Key::of(KeyCode::Redraw);
+    }
+    return std::nullopt;
+}
+
 std::optional<Key> PosixKeyboard::readTerminalKey() {
     std::string read;
     for (;;) {
         if (endRequested()) {
             return std::nullopt;
         }
-        if (terminal_.takeInterrupt()) {
-            return Key::of(KeyCode::CtrlBreak);
-        }
-        if (terminal_.takeRedraw()) {
-            return Key::of(KeyCode::Redraw);
+        if (std::optional<Key> key = signalledKey()) {
+            return key;
         }
         if (std::optional<Key> key = decoder_.next()) {
             waitingSince_.reset();
@@ -79,11 +86,8 @@ std::optional<Key> PosixKeyboard::readByte() {
         if (endRequested()) {
             return std::nullopt;
         }
-        if (terminal_.takeInterrupt()) {
-            return Key::of(KeyCode::CtrlBreak);
-        }
-        if (terminal_.takeRedraw()) {
-            return Key::of(KeyCode::Redraw);
+        if (std::optional<Key> key = signalledKey()) {
+            return key;
         }
         if (std::optional<Key> key = stream_.next()) {
             return key;

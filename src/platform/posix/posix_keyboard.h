@@ -31,6 +31,9 @@ public:
     void holdEndRequests() override { terminal_.holdEndRequests(); }
 
 private:
+    // Ctrl+Break for a SIGINT, Redraw after a resize or a continue, taken
+    // before any key waiting; empty when neither came.
+    std::optional<Key> signalledKey();
     std::optional<Key> readTerminalKey();
     std::optional<Key> readByte();
     // One poll (of the input and the terminal's wake-up pipe) and read of up

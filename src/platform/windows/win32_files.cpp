@@ -57,19 +57,17 @@ std::wstring systemName(std::string_view resolvedName, std::string_view spelling
     return wide(hostName(resolvedName, spelling));
 }
 
-class WindowsFile final : public DosFile {
+// A file opened for input (output files are ReplacedFiles).
+class InputFile final : public DosFile {
 public:
-    WindowsFile(HANDLE handle, bool writeProtected)
-        : handle_(handle),
-          writeProtected_(writeProtected),
-          disk_(GetFileType(handle) == FILE_TYPE_DISK) {}
-    ~WindowsFile() override {
+    explicit InputFile(HANDLE handle) : handle_(handle) {}
+    ~InputFile() override {
         if (handle_ != INVALID_HANDLE_VALUE) {
             CloseHandle(handle_);
         }
     }
-    WindowsFile(const WindowsFile&) = delete;
-    WindowsFile& operator=(const WindowsFile&) = delete;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
 
     std::size_t read(std::span<std::uint8_t> buffer) override {
         DWORD got = 0;
@@ -84,43 +82,8 @@ public:
         return got;
     }
 
-    std::size_t write(std::span<const std::uint8_t> bytes) override {
-        if (writeProtected_) {
-            fail(err::PermissionDenied);
-        }
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            DWORD put = 0;
-            const auto size =
-                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1U << 30));
-            if (WriteFile(handle_, bytes.data() + done, size, &put, nullptr) == 0) {
-                const DWORD code = GetLastError();
-                if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) {
-                    break;  // the disk is full: a short write
-                }
-                fail(win32ErrorNumber(Win32FileStep::Write, code));
-            }
-            if (put == 0) {
-                break;
-            }
-            done += put;
-        }
-        return done;
-    }
-
-    void truncate() override {
-        if (writeProtected_) {
-            fail(err::PermissionDenied);
-        }
-        if (!disk_) {
-            return;  // a device has no length to cut
-        }
-        LARGE_INTEGER start{};
-        if (SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN) == 0 ||
-            SetEndOfFile(handle_) == 0) {
-            failWithLastError(Win32FileStep::Write);
-        }
-    }
+    std::size_t write(std::span<const std::uint8_t>) override { fail(err::PathFileAccessError); }
+    void truncate() override { fail(err::PathFileAccessError); }
 
     void close() override {
         const HANDLE handle = handle_;
@@ -132,8 +95,6 @@ public:
 
 private:
     HANDLE handle_;
-    bool writeProtected_;
-    bool disk_;
 };
 
 // The name of an existing file with its last part as the directory spells it,
@@ -359,7 +320,7 @@ std::unique_ptr<DosFile> WindowsFiles::openInputSpelled(std::string_view resolve
     if (handle == INVALID_HANDLE_VALUE) {
         failWithLastError(Win32FileStep::OpenInput);
     }
-    return std::make_unique<WindowsFile>(handle, false);
+    return std::make_unique<InputFile>(handle);
 }
 
 std::unique_ptr<DosFile> WindowsFiles::openOutput(std::string_view resolvedName,

@@ -160,16 +160,5 @@ TEST(ConsoleCanvas, AFrameLargerThanTheWindowShowsWhatFits) {
     EXPECT_EQ(write->left, 2);
 }
 
-TEST(ConsoleCanvas, AfterForgetTheWholeWindowAgain) {
-    ConsoleCanvas canvas(3, 3);
-    TestFrame f(3, 3, ScreenCell{'a', 0x07});
-    ASSERT_TRUE(canvas.update(f.frame));
-    canvas.forget();
-    const std::optional<ConsoleWrite> write = canvas.update(f.frame);
-    ASSERT_TRUE(write);
-    EXPECT_EQ(write->rows, 3);
-    EXPECT_EQ(write->columns, 3);
-}
-
 }  // namespace
 }  // namespace dudi

@@ -58,12 +58,9 @@ public:
     // The write that brings the window in line with `frame`, which is shown
     // from the window's top left corner as far as it fits: the smallest
     // rectangle that holds every cell that differs, or empty when none does.
-    // The first update, and the first after forget(), writes the whole window,
-    // its cells beyond the frame blank in the frame's commonest attribute.
+    // The first update writes the whole window, its cells beyond the frame
+    // blank in the frame's commonest attribute.
     std::optional<ConsoleWrite> update(const Frame& frame);
-
-    // What the window shows is no longer known.
-    void forget() { known_ = false; }
 
 private:
     ConsoleCell& shown(int row, int column);

@@ -28,90 +28,62 @@
 // anything else                 53       67       67     57     57     57
 #include "platform/windows/translation/win32_errors.h"
 
-#include <array>
-
-#include "platform/error_numbers.h"
+#include "platform/file_failures.h"
 
 namespace dudi {
 
 namespace {
 
-using Numbers = std::array<int, 6>;  // by Win32FileStep
-
-// The same number whatever was being done.
-constexpr Numbers everyStep(int number) {
-    return {number, number, number, number, number, number};
-}
-
 struct CodeRow {
     std::uint32_t code;
-    Numbers numbers;
+    StepNumbers numbers;
 };
 
-constexpr Numbers kMissingPath{err::PathNotFound,  err::PathNotFound,  err::PathNotFound,
-                               err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
-constexpr Numbers kBadName{err::BadFileName,   err::BadFileName,   err::BadFileName,
-                           err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
-constexpr Numbers kRefused = everyStep(err::PathFileAccessError);
-constexpr Numbers kLocked = everyStep(err::PermissionDenied);
-constexpr Numbers kNoRoom{err::FileNotFound,  err::TooManyFiles, err::TooManyFiles,
-                          err::DeviceIoError, err::DiskFull,     err::DiskFull};
-constexpr Numbers kNoHandle{err::FileNotFound,  err::TooManyFiles,  err::TooManyFiles,
-                            err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
-constexpr Numbers kDiskFailure = everyStep(err::DeviceIoError);
-constexpr Numbers kNoMedium = everyStep(err::DiskNotReady);
-constexpr Numbers kNoDrive = everyStep(err::DeviceUnavailable);
-constexpr Numbers kOtherFailure{err::FileNotFound,  err::TooManyFiles,  err::TooManyFiles,
-                                err::DeviceIoError, err::DeviceIoError, err::DeviceIoError};
-
 constexpr CodeRow kCodeTable[] = {
-    {win32::kFileNotFound,
-     {err::FileNotFound, err::PathNotFound, err::PathNotFound, err::DeviceIoError,
-      err::DeviceIoError, err::DeviceIoError}},
-    {win32::kPathNotFound, kMissingPath},
-    {win32::kDirectoryInvalid, kMissingPath},
-    {win32::kInvalidName, kBadName},
-    {win32::kFilenameTooLong, kBadName},
-    {win32::kAccessDenied, kRefused},
-    {win32::kInvalidHandle, kRefused},
-    {win32::kSharingViolation, kLocked},
-    {win32::kLockViolation, kLocked},
-    {win32::kWriteProtect, kLocked},
-    {win32::kHandleDiskFull, kNoRoom},
-    {win32::kDiskFull, kNoRoom},
-    {win32::kDiskQuotaExceeded, kNoRoom},
-    {win32::kTooManyOpenFiles, kNoHandle},
-    {win32::kCrc, kDiskFailure},
-    {win32::kSeek, kDiskFailure},
-    {win32::kSectorNotFound, kDiskFailure},
-    {win32::kBadCommand, kDiskFailure},
-    {win32::kBadLength, kDiskFailure},
-    {win32::kWriteFault, everyStep(err::DeviceFault)},
-    {win32::kOutOfPaper, everyStep(err::OutOfPaper)},
-    {win32::kReadFault, kDiskFailure},
-    {win32::kGeneralFailure, kDiskFailure},
-    {win32::kIoDevice, kDiskFailure},
-    {win32::kFileCorrupt, kDiskFailure},
-    {win32::kNotReady, kNoMedium},
-    {win32::kWrongDisk, kNoMedium},
-    {win32::kInvalidDrive, kNoDrive},
-    {win32::kBadUnit, kNoDrive},
-    {win32::kDeviceNotExist, kNoDrive},
-    {win32::kBadNetPath, kNoDrive},
-    {win32::kBadNetName, kNoDrive},
-    {win32::kNotDosDisk, everyStep(err::DiskMediaError)},
+    {win32::kFileNotFound, failure::kMissingFile},
+    {win32::kPathNotFound, failure::kMissingPath},
+    {win32::kDirectoryInvalid, failure::kMissingPath},
+    {win32::kInvalidName, failure::kBadName},
+    {win32::kFilenameTooLong, failure::kBadName},
+    {win32::kAccessDenied, failure::kRefused},
+    {win32::kInvalidHandle, failure::kRefused},
+    {win32::kSharingViolation, failure::kLocked},
+    {win32::kLockViolation, failure::kLocked},
+    {win32::kWriteProtect, failure::kLocked},
+    {win32::kHandleDiskFull, failure::kNoRoom},
+    {win32::kDiskFull, failure::kNoRoom},
+    {win32::kDiskQuotaExceeded, failure::kNoRoom},
+    {win32::kTooManyOpenFiles, failure::kNoHandle},
+    {win32::kCrc, failure::kDiskFailure},
+    {win32::kSeek, failure::kDiskFailure},
+    {win32::kSectorNotFound, failure::kDiskFailure},
+    {win32::kBadCommand, failure::kDiskFailure},
+    {win32::kBadLength, failure::kDiskFailure},
+    {win32::kWriteFault, StepNumbers(err::DeviceFault)},
+    {win32::kOutOfPaper, StepNumbers(err::OutOfPaper)},
+    {win32::kReadFault, failure::kDiskFailure},
+    {win32::kGeneralFailure, failure::kDiskFailure},
+    {win32::kIoDevice, failure::kDiskFailure},
+    {win32::kFileCorrupt, failure::kDiskFailure},
+    {win32::kNotReady, failure::kNoMedium},
+    {win32::kWrongDisk, failure::kNoMedium},
+    {win32::kInvalidDrive, failure::kNoDrive},
+    {win32::kBadUnit, failure::kNoDrive},
+    {win32::kDeviceNotExist, failure::kNoDrive},
+    {win32::kBadNetPath, failure::kNoDrive},
+    {win32::kBadNetName, failure::kNoDrive},
+    {win32::kNotDosDisk, failure::kUnknownMedium},
 };
 
 }  // namespace
 
 int win32ErrorNumber(Win32FileStep step, std::uint32_t code) {
-    const auto column = static_cast<std::size_t>(step);
     for (const CodeRow& row : kCodeTable) {
         if (row.code == code) {
-            return row.numbers[column];
+            return row.numbers.at(step);
         }
     }
-    return kOtherFailure[column];
+    return failure::kOther.at(step);
 }
 
 int driveErrorNumber(unsigned driveType, std::uint32_t rootError) {

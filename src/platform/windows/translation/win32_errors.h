@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/file_failures.h"
+
 namespace dudi {
 
 // Win32 error codes the file layer meets, by value.
@@ -50,7 +52,7 @@ inline constexpr unsigned kDriveNoRootDirectory = 1;
 
 // What was being done when a Win32 call failed: the same code means
 // different failures to the program at different moments.
-enum class Win32FileStep { OpenInput, OpenOutput, Create, Read, Write, Close };
+using Win32FileStep = FileStep;
 
 // The system's error number for GetLastError() code `code` during `step`.
 int win32ErrorNumber(Win32FileStep step, std::uint32_t code);
