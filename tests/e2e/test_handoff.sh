@@ -137,13 +137,20 @@ fi
 
 # The cut at the break end fails (no inode left for it): the message on the
 # screen before the end, the old list never left without a word.
+# cut_disk DIR: DIR/b, and DIR/disk a small tmpfs of 16 inodes holding a menu
+# of one selection and an old control.bat; fails where it cannot be mounted.
+cut_disk() {
+    mkdir "$1/disk" "$1/b"
+    mount -t tmpfs -o size=256k,nr_inodes=16 tmpfs "$1/disk" 2>/dev/null || return
+    printf '***First\r\necho 1\r\n' >"$1/disk/selbox1.dat"
+    printf 'old\r\n' >"$1/disk/control.bat"
+}
+# Takes the last inodes of DIR/disk.
+use_up_inodes() { for i in $(seq 1 40); do (: >"$1/disk/f$i") 2>/dev/null || break; done; }
 d=$(fresh_dir)
-mkdir "$d/disk" "$d/b"
-if mount -t tmpfs -o size=256k,nr_inodes=16 tmpfs "$d/disk" 2>/dev/null; then
-    printf '***First\r\necho 1\r\n' >"$d/disk/selbox1.dat"
-    printf 'old\r\n' >"$d/disk/control.bat"
+if cut_disk "$d"; then
     piped_start "$d" "$d/disk"
-    for i in $(seq 1 40); do (: >"$d/disk/f$i") 2>/dev/null || break; done
+    use_up_inodes "$d"
     printf '1\003' >&3
     wait "$pid"
     expect_eq "failed cut at the break end: exit code" "$?" 0
@@ -161,15 +168,12 @@ fi
 # before the key prompt; the terminal as it was. The files the terminal's
 # shell writes at the end are made before the disk is filled.
 d=$(fresh_dir)
-mkdir "$d/disk" "$d/b"
-if mount -t tmpfs -o size=256k,nr_inodes=16 tmpfs "$d/disk" 2>/dev/null; then
-    printf '***First\r\necho 1\r\n' >"$d/disk/selbox1.dat"
-    printf 'old\r\n' >"$d/disk/control.bat"
+if cut_disk "$d"; then
     tmux_start "$d/disk" selbox1 "DUDI_DRIVE_B=$d/b"
     pid=$(program_pid "$d/disk")
     wait_for_screen "Type X to EXIT"
     touch "$d/disk/.stty-after" "$d/disk/.exit.tmp"
-    for i in $(seq 1 40); do (: >"$d/disk/f$i") 2>/dev/null || break; done
+    use_up_inodes "$d"
     tmux_keys 1 C-c
     wait_for_key_prompt "$pid"
     screen=$(tmux_screen | grep -A3 '? 1\*Break\*')

@@ -172,7 +172,7 @@ d=$(setup)
 start_at_prompt "$d"
 printf '\033[2J\033[HSCRIBBLE' >"$(tmux_tty)"
 wait_for_screen SCRIBBLE
-tmux -L "$TMUX_SOCKET" resize-window -t e2e -x 100 -y 30
+tmux_pane resize-window -x 100 -y 30
 wait_for_screen "Type X to EXIT"
 expect_eq "resized: the scribble is gone" "$(tmux_screen | grep -c SCRIBBLE)" 0
 expect_eq "resized: the menu whole" "$(tmux_screen | grep -c 'APPLICATIONS  DUDI  1\|1. First\|2. Second')" 3

@@ -22,22 +22,11 @@ ends() {
 d=$(fresh_dir)
 menu12 >"$d/selbox1.dat"
 start "$d" selbox1
+expect_menu12_drawn
 screen=$(tmux_screen)
-expect_eq "row 1" "$(sed -n 1p <<<"$screen")" "                   ╔══════════════════════════════╗"
-expect_eq "row 2" "$(sed -n 2p <<<"$screen")" "                   ║    APPLICATIONS  DUDI  1     ║"
 expect_eq "row 3" "$(sed -n 3p <<<"$screen")" "                   ╚══════════════════════════════╝"
-expect_eq "row 5" "$(sed -n 5p <<<"$screen")" "$(printf '%-44s%s' '     1. Item 1' ' 7. Item 7')"
-expect_eq "row 15" "$(sed -n 15p <<<"$screen")" "$(printf '%-44s%s' '     6. Item 6' '12. Item 12')"
 expect_eq "row 21" "$(sed -n 21p <<<"$screen")" "     ╔═══════════════════════════════════════╗   ╔════════════════╗"
-expect_eq "row 22" "$(sed -n 22p <<<"$screen")" "     ║ Enter your selection please ... ?     ║   ║ Type X to EXIT ║"
 expect_eq "row 23" "$(sed -n 23p <<<"$screen")" "     ╚═══════════════════════════════════════╝   ╚════════════════╝"
-colours=$(tmux_screen_colours)
-row2=$(sed -n 2p <<<"$colours")
-expect_eq "frame in light red" "$(grep -c $'\e\\[91m║' <<<"$row2")" 1
-expect_eq "title in yellow" "$(grep -cE $'\e\\[93m *APPLICATIONS  DUDI  1' <<<"$row2")" 1
-row22=$(sed -n 22p <<<"$colours")
-expect_eq "answer field black on brown" "$(grep -c $'\e\\[30m\e\\[43m? ' <<<"$row22")" 1
-expect_eq "entry 12 in light red" "$(sed -n 15p <<<"$colours" | grep -c $'\e\\[91m12. Item 12')" 1
 tmux_keys 3 Enter
 ends "$d" "selection 3"
 expect_eq "selection 3 hand-off" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 3\r\n')"

@@ -66,7 +66,7 @@ expect_eq "68 at 870 in a terminal: exit code" "$(cat "$d/.exit")" 0
 expect_eq "68 at 870: terminal restored" "$(cat "$d/.stty-after")" "$(cat "$d/.stty-before")"
 
 d=$(fresh_dir)
-tmux_run 80 "cd '$d' && DUDI_DRIVE_B=/nonexistent '$DUDI_BUILD/selbox1' </dev/null; echo \$? >.exit"
+tmux_command "$d" "DUDI_DRIVE_B=/nonexistent '$DUDI_BUILD/selbox1' </dev/null"
 wait_for_exit "$d"
 expect_eq "71 at 870, input redirected: report" \
     "$(tmux_screen | grep -c 'Disk not ready in line 870 of module SELBOX1  at address ')" 1

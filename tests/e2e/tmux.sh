@@ -1,6 +1,9 @@
 # Helpers shared by the end-to-end tests (lib.sh) and the Windows programs'
 # run under Wine (tests/windows/smoke_test.sh): checks that name what went
-# wrong, the bytes of files, and commands run in a tmux terminal.
+# wrong, the bytes of files and of the error hand-off file, the 12-entry menu,
+# commands run in a tmux terminal, and waits for a state (a screen text, a
+# file's content, the program's end) that fail naming what never came. No
+# test pauses for a fixed time where a state can be waited for.
 #
 # The script that sources this sets SCRATCH, a directory of its own that it
 # removes at the end, and TMUX_SOCKET, the name of its tmux servers: each
@@ -56,6 +59,23 @@ trap_file() { # NUMBER LINE [upper]
 menu12() {
     local i
     for i in $(seq 1 12); do printf '***#%d#Item %d\r\necho %d\r\n' "$((i % 16))" "$i" "$i"; done
+}
+
+# The 12-entry menu as drawn in the terminal: the frame, the first and last
+# rows of both columns, the prompt, and the colours.
+expect_menu12_drawn() {
+    local screen colours
+    screen=$(tmux_screen)
+    expect_eq "row 1" "$(sed -n 1p <<<"$screen")" "                   ╔══════════════════════════════╗"
+    expect_eq "row 2" "$(sed -n 2p <<<"$screen")" "                   ║    APPLICATIONS  DUDI  1     ║"
+    expect_eq "row 5" "$(sed -n 5p <<<"$screen")" "$(printf '%-44s%s' '     1. Item 1' ' 7. Item 7')"
+    expect_eq "row 15" "$(sed -n 15p <<<"$screen")" "$(printf '%-44s%s' '     6. Item 6' '12. Item 12')"
+    expect_eq "row 22" "$(sed -n 22p <<<"$screen")" "     ║ Enter your selection please ... ?     ║   ║ Type X to EXIT ║"
+    colours=$(tmux_screen_colours)
+    expect_eq "frame in light red" "$(sed -n 2p <<<"$colours" | grep -c $'\e\\[91m║')" 1
+    expect_eq "title in yellow" "$(sed -n 2p <<<"$colours" | grep -cE $'\e\\[93m *APPLICATIONS  DUDI  1')" 1
+    expect_eq "answer field black on brown" "$(sed -n 22p <<<"$colours" | grep -c $'\e\\[30m\e\\[43m? ')" 1
+    expect_eq "entry 12 in light red" "$(sed -n 15p <<<"$colours" | grep -c $'\e\\[91m12. Item 12')" 1
 }
 
 # wait_until WHAT COMMAND...: runs COMMAND every 50 ms until it succeeds;
