@@ -91,13 +91,14 @@ fatal_report() { tr -d '\r' <"$1" | grep -a ' in line ' | sed 's/ at address .*/
 
 # --- Process states: what the program is doing, seen from outside.
 
-# The process id recorded in DIR/.pid; waits for it up to WAIT_SECONDS.
+# The process id recorded in DIR/.pid; waits for it up to WAIT_SECONDS. Without
+# one it prints "none", which kill refuses (0 would signal the test's own group).
 program_pid() {
     if wait_until "a process id in $1/.pid" test -s "$1/.pid"; then
         cat "$1/.pid"
         return 0
     fi
-    echo 0
+    echo none
     return 1
 }
 

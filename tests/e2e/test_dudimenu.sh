@@ -150,7 +150,7 @@ printf '***Mark\r\ntouch ran\r\n' >"$d/selbox1.dat"
 menu "$d"
 wait_for_screen "Type X to EXIT"
 selector=$(selector_pid) || fail "no selbox1 below the pane"
-kill -KILL "${selector:-0}"
+kill -KILL "${selector:-none}"
 expect_eq "SIGKILL: status" "$(status_of "$d")" 137
 expect_eq "SIGKILL: nothing ran" "$(test -e "$d/ran" && echo ran)" ""
 

@@ -79,16 +79,18 @@ expect_menu12_drawn() {
 }
 
 # wait_until WHAT COMMAND...: runs COMMAND every 50 ms until it succeeds;
-# fails naming WHAT after WAIT_SECONDS.
+# fails naming WHAT once WAIT_SECONDS have passed (by the clock, however slow
+# each try is on a busy machine).
 wait_until() {
-    local what=$1 i
+    local what=$1 deadline=$((SECONDS + WAIT_SECONDS + 1))
     shift
-    for i in $(seq 1 $((WAIT_SECONDS * 20))); do
-        "$@" && return 0
+    until "$@"; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            fail "$what did not happen within $WAIT_SECONDS s"
+            return 1
+        fi
         sleep 0.05
     done
-    fail "$what did not happen within $WAIT_SECONDS s"
-    return 1
 }
 
 # Runs COMMAND in a new terminal of WIDTH columns and 25 rows, each on a
