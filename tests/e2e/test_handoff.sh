@@ -74,8 +74,8 @@ for race in $(seq 1 200); do
         pids+=($!)
     done
     exec 4>"$d/in1" 5>"$d/in2"
-    wait_for_key_wait "${pids[0]}"
-    wait_for_key_wait "${pids[1]}"
+    WAIT_POLL=0.005 wait_for_key_wait "${pids[0]}"
+    WAIT_POLL=0.005 wait_for_key_wait "${pids[1]}"
     printf '1\r' >&4
     printf '2\r' >&5
     exec 4>&- 5>&-

@@ -78,9 +78,9 @@ expect_menu12_drawn() {
     expect_eq "entry 12 in light red" "$(sed -n 15p <<<"$colours" | grep -c $'\e\\[91m12. Item 12')" 1
 }
 
-# wait_until WHAT COMMAND...: runs COMMAND every 50 ms until it succeeds;
-# fails naming WHAT once WAIT_SECONDS have passed (by the clock, however slow
-# each try is on a busy machine).
+# wait_until WHAT COMMAND...: runs COMMAND every WAIT_POLL seconds (0.05
+# unless set) until it succeeds; fails naming WHAT once WAIT_SECONDS have
+# passed (by the clock, however slow each try is on a busy machine).
 wait_until() {
     local what=$1 deadline=$((SECONDS + WAIT_SECONDS + 1))
     shift
@@ -89,7 +89,7 @@ wait_until() {
             fail "$what did not happen within $WAIT_SECONDS s"
             return 1
         fi
-        sleep 0.05
+        sleep "${WAIT_POLL:-0.05}"
     done
 }
 
