@@ -28,29 +28,18 @@ fresh_dir() {
     echo "$d"
 }
 
-# Starts PROGRAM in DIR inside a new 80x25 terminal; extra environment as NAME=VALUE.
-# The program's exit code lands in DIR/.exit, the terminal's settings before
-# and after in DIR/.stty-before and DIR/.stty-after.
+# Starts PROGRAM in DIR inside a new 80x25 terminal; extra environment as
+# NAME=VALUE. The program's process id lands in DIR/.pid (a shell writes its
+# own id there and execs the program); the rest as tmux_command has it: the
+# exit status in DIR/.exit, 128 + N for a program killed by signal N.
 tmux_start() {
     local dir=$1 program=$2
     shift 2
-    rm -f "$dir/.exit"
-    tmux_run 80 "cd '$dir' && stty -g >.stty-before && env $* '$DUDI_BUILD/$program'; echo \$? >.exit.tmp; stty -g >.stty-after; mv .exit.tmp .exit"
+    rm -f "$dir/.pid"
+    tmux_command "$dir" "sh -c 'echo \$\$ >.pid; exec env $* \"\$0\"' '$DUDI_BUILD/$program'"
 }
 
-# --- Signals: the program's process id, job control, process states.
-
-# Like tmux_start; the program's process id lands in DIR/.pid (a shell writes
-# its own id there and execs the program), and DIR/.exit gets the shell's
-# status: 128 + N for a program killed by signal N.
-tmux_start_pid() {
-    local dir=$1 program=$2
-    shift 2
-    rm -f "$dir/.exit" "$dir/.pid"
-    tmux_run 80 "cd '$dir' && stty -g >.stty-before && sh -c 'echo \$\$ >.pid; exec env $* \"\$0\"' '$DUDI_BUILD/$program'; echo \$? >.exit.tmp; stty -g >.stty-after; mv .exit.tmp .exit"
-}
-
-# Like tmux_start_pid, with the program started as a job-control shell starts
+# Like tmux_start, with the program started as a job-control shell starts
 # a job: in a process group of its own that has the terminal, so that a stop
 # signal stops it. The parent only waits (through stops too) and never touches
 # the terminal's settings: what they are while the program is stopped is the
@@ -58,7 +47,7 @@ tmux_start_pid() {
 tmux_start_job() {
     local dir=$1 program=$2
     shift 2
-    rm -f "$dir/.exit" "$dir/.pid"
+    rm -f "$dir/.pid"
     cat >"$SCRATCH/.job.pl" <<'PERL'
 use strict;
 use POSIX qw(setpgid tcsetpgrp getpgrp WUNTRACED WIFSTOPPED WIFSIGNALED WTERMSIG WEXITSTATUS _exit);
@@ -79,21 +68,37 @@ my $status = ${^CHILD_ERROR_NATIVE};
 tcsetpgrp(0, getpgrp());
 exit(WIFSIGNALED($status) ? 128 + WTERMSIG($status) : WEXITSTATUS($status));
 PERL
-    tmux_run 80 "cd '$dir' && stty -g >.stty-before && env $* perl '$SCRATCH/.job.pl' .pid '$DUDI_BUILD/$program'; echo \$? >.exit.tmp; stty -g >.stty-after; mv .exit.tmp .exit"
+    tmux_command "$dir" "env $* perl '$SCRATCH/.job.pl' .pid '$DUDI_BUILD/$program'"
 }
 
-# The process id recorded in DIR/.pid; waits for it up to 10 s.
+# piped_start DIR [WORKDIR]: SELBOX1 started in WORKDIR (DIR if not given) with
+# drive B in DIR/b, its standard input the FIFO DIR/in (held open on
+# descriptor 3), its output in DIR/out; sets pid. Returns once the menu is out.
+piped_start() {
+    local dir=$1 work=${2:-$1}
+    mkfifo "$dir/in"
+    (cd "$work" && DUDI_DRIVE_B="$dir/b" exec "$DUDI_BUILD/selbox1" <"$dir/in" >"$dir/out") &
+    pid=$!
+    exec 3>"$dir/in"
+    wait_for_file "$dir/out" "Type X to EXIT"
+}
+
+# A definition file of two selections.
+small_menu() { printf '***First\r\necho 1\r\n***Second\r\necho 2\r\n'; }
+
+# fatal_report FILE: the fatal report line in FILE, without its address.
+fatal_report() { tr -d '\r' <"$1" | grep -a ' in line ' | sed 's/ at address .*//'; }
+
+# --- Process states: what the program is doing, seen from outside.
+
+# The process id recorded in DIR/.pid; waits for it up to WAIT_SECONDS. Without
+# one it prints "none", which kill refuses (0 would signal the test's own group).
 program_pid() {
-    local i
-    for i in $(seq 1 200); do
-        if [ -s "$1/.pid" ]; then
-            cat "$1/.pid"
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "no process id in $1/.pid"
-    echo 0
+    if wait_until "a process id in $1/.pid" test -s "$1/.pid"; then
+        cat "$1/.pid"
+        return 0
+    fi
+    echo none
     return 1
 }
 
@@ -105,33 +110,51 @@ process_state() {
     echo "${stat%% *}"
 }
 
-# Waits until process PID is in one of STATES (letters, or "gone"); fails after 10 s.
+state_is() { case " $2 " in *" $(process_state "$1") "*) return 0 ;; esac; return 1; }
+
+# Waits until process PID is in one of STATES (letters, or "gone"); fails after WAIT_SECONDS.
 wait_for_state() {
-    local i
-    for i in $(seq 1 200); do
-        case " $2 " in *" $(process_state "$1") "*) return 0 ;; esac
-        sleep 0.05
-    done
-    fail "process $1 never reached state '$2' (it is $(process_state "$1"))"
+    wait_until "process $1 reaching state '$2'" state_is "$1" "$2" && return 0
+    echo "  (it is $(process_state "$1"))" >&2
     return 1
+}
+
+# wchan_reached PID PATTERN: PID waits in a kernel function matching PATTERN,
+# or sleeps where the kernel does not say in which (wchan_hidden is set then).
+wchan_reached() {
+    local wchan
+    wchan=$(cat "/proc/$1/wchan" 2>/dev/null) || return 1
+    if [ "$wchan" = 0 ] && [ "$(process_state "$1")" = S ]; then
+        wchan_hidden=1
+        return 0
+    fi
+    grep -qE "$2" <<<"$wchan"
 }
 
 # Waits until process PID waits in a kernel function matching PATTERN (an
-# extended regular expression; /proc/PID/wchan). Where the kernel does not
-# tell, waits half a second instead.
+# extended regular expression; /proc/PID/wchan). A kernel that does not tell
+# leaves nothing to watch: there the wait is half a second once the process
+# sleeps, the one fixed pause left.
 wait_for_wchan() {
-    local i wchan
-    for i in $(seq 1 200); do
-        wchan=$(cat "/proc/$1/wchan" 2>/dev/null)
-        case $wchan in "" | 0) sleep 0.5; return 0 ;; esac
-        if grep -qE "$2" <<<"$wchan"; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "process $1 never waited in '$2' (it waits in '$wchan')"
-    return 1
+    wchan_hidden=0
+    if ! wait_until "process $1 waiting in '$2'" wchan_reached "$1" "$2"; then
+        echo "  (it waits in '$(cat "/proc/$1/wchan" 2>/dev/null)')" >&2
+        return 1
+    fi
+    [ "$wchan_hidden" = 1 ] && sleep 0.5
+    return 0
+}
+
+# Waits until process PID waits for a key, in poll on its input (a terminal or
+# a FIFO); at a key prompt that is after the pause that throws keys away.
+wait_for_key_wait() { wait_for_wchan "$1" 'poll|select'; }
+
+# Waits for the key prompt of a fatal report or a break end, and for the
+# program whose process id is PID to wait for the key: a key typed earlier,
+# in the prompt's pause, would be thrown away.
+wait_for_key_prompt() {
+    wait_for_screen "Hit any key to return to system" && wait_for_key_wait "$1"
 }
 
 # The terminal device of the tmux pane, for `stty -g -F` and for writing to it.
-tmux_tty() { tmux -L "$TMUX_SOCKET" display -p -t e2e '#{pane_tty}'; }
+tmux_tty() { tmux_pane display -p '#{pane_tty}'; }

@@ -40,9 +40,11 @@ for input in "$d/pipe.dat" /dev/zero "$d/large.dat" "$d/lines.dat"; do
     case $? in 0 | 1 | 2) ;; *) fail "--preview $input: status outside 0 to 2" ;; esac
 done
 
-# A reader that goes away: a failed write (2), not a death by SIGPIPE.
-{ sleep 0.3; "$check" --preview "$DUDI_SOURCE/examples/selbox1.dat" 2>/dev/null; echo $? >"$d/.status"; } | true
-expect_eq "reader gone" "$(cat "$d/.status")" 2
+# A reader that has gone before the first write: a failed write (2), not a
+# death by SIGPIPE (left as a shell leaves it, whatever the test's caller did).
+perl -e 'pipe(my $reader, my $writer) or die; close($reader); open(STDOUT, ">&", $writer) or die;
+         $SIG{PIPE} = "DEFAULT"; exec @ARGV' "$check" --preview "$DUDI_SOURCE/examples/selbox1.dat" 2>/dev/null
+expect_eq "reader gone" "$?" 2
 
 # A name with escape codes: \xNN on the terminal, well-formed XML in the picture.
 name=$'evil\e]0;owned\a\e[2J.dat'

@@ -14,25 +14,12 @@ MENU_ENV=
 menu() {
     local dir=$1
     shift
-    rm -f "$dir/.exit"
-    tmux_run 80 "cd '$dir' && env $MENU_ENV '$DUDI_BUILD/dudimenu' $* 2>.err; echo \$? >.exit.tmp; mv .exit.tmp .exit"
+    tmux_command "$dir" "env $MENU_ENV '$DUDI_BUILD/dudimenu' $* 2>.err"
 }
 
 status_of() {
     wait_for_exit "$1" || return
     cat "$1/.exit"
-}
-
-# Waits until the screen no longer shows TEXT; fails after 10 s.
-wait_for_gone() {
-    for _ in $(seq 1 200); do
-        if ! tmux_screen | grep -qF -- "$1"; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "screen still shows '$1'"
-    return 1
 }
 
 # The process id of the process named NAME below process PARENT, at any depth.
@@ -47,6 +34,8 @@ descendant() {
     done
     return 1
 }
+# The selector below the terminal's shell.
+selector_pid() { descendant "$(tmux_pane display -p '#{pane_pid}')" selbox1; }
 
 # A selection, back to the menu, then X.
 d=$(fresh_dir)
@@ -60,7 +49,7 @@ wait_for_screen "Press Enter for the menu."
 expect_eq "listing shows the definition file" "$(tmux_screen | grep -c ' selbox1.dat$')" 1
 expect_eq "no complaint from ls" "$(tmux_screen | grep -c 'invalid option')" 0
 tmux_keys Enter
-wait_for_gone "Press Enter for the menu."
+wait_for_screen_gone "Press Enter for the menu."
 wait_for_screen "Type X to EXIT"
 tmux_keys x Enter
 expect_eq "X: status" "$(status_of "$d")" 0
@@ -74,8 +63,7 @@ printf '***Mark\r\ntouch ran\r\n' >"$d/selbox1.dat"
 menu "$d"
 wait_for_screen "Type X to EXIT"
 tmux_keys C-c
-wait_for_screen "Hit any key to return to system"
-sleep 0.2  # keys typed during the prompt's pause are thrown away
+wait_for_key_prompt "$(selector_pid)"
 tmux_keys q
 expect_eq "Ctrl+C: status" "$(status_of "$d")" 130
 expect_eq "Ctrl+C: said" "$(cat "$d/.err")" "dudimenu: the menu was broken off (Ctrl+C)."
@@ -161,9 +149,8 @@ d=$(fresh_dir)
 printf '***Mark\r\ntouch ran\r\n' >"$d/selbox1.dat"
 menu "$d"
 wait_for_screen "Type X to EXIT"
-pane=$(tmux -L "$TMUX_SOCKET" display -p -t e2e '#{pane_pid}')
-selector=$(descendant "$pane" selbox1) || fail "no selbox1 below the pane"
-kill -KILL "${selector:-0}"
+selector=$(selector_pid) || fail "no selbox1 below the pane"
+kill -KILL "${selector:-none}"
 expect_eq "SIGKILL: status" "$(status_of "$d")" 137
 expect_eq "SIGKILL: nothing ran" "$(test -e "$d/ran" && echo ran)" ""
 
@@ -171,8 +158,7 @@ expect_eq "SIGKILL: nothing ran" "$(test -e "$d/ran" && echo ran)" ""
 # command substitution.
 d=$(fresh_dir)
 printf '***Two lines\r\necho one\r\necho two\r\n' >"$d/selbox1.dat"
-rm -f "$d/.exit"
-tmux_run 80 "cd '$d' && lines=\$('$DUDI_BUILD/dudimenu' --print 2>.err); echo \$? >.exit.tmp; printf '%s' \"\$lines\" >.lines; mv .exit.tmp .exit"
+tmux_command "$d" "lines=\$('$DUDI_BUILD/dudimenu' --print 2>.err); status=\$?; printf '%s' \"\$lines\" >.lines; (exit \$status)"
 wait_for_screen "Type X to EXIT"
 tmux_keys 1 Enter
 expect_eq "--print: status" "$(status_of "$d")" 0

@@ -6,48 +6,33 @@
 # read-only hand-off file in test_pipes.sh.)
 source "$(dirname "$0")/lib.sh"
 
-trap_file() { # NUMBER LINE
-    bytes "echo on\r\ncls\r\nREM An error occuring in DUDI.EXE caused the user batch file\r\nREM to terminate.  Please retry. \r\nREM\r\nREM  error # --->            %s \r\nREM  error line --->         %s \r\nREM\r\n" "$1" "$2"
-}
-menu() { printf '***First\r\necho 1\r\n***Second\r\necho 2\r\n'; }
-
-# report FILE: the fatal report line in FILE, without its address.
-report() { tr -d '\r' <"$1" | grep -a ' in line ' | sed 's/ at address .*//'; }
-
 # Drive B is there when the menu comes up and gone when the answer fails
 # (40000: 6 at 630): the trap finds the drive not ready, 71 at 870.
 d=$(fresh_dir)
 mkdir "$d/b"
-menu >"$d/selbox1.dat"
+small_menu >"$d/selbox1.dat"
 printf 'old\r\n' >"$d/control.bat"
-mkfifo "$d/in"
-(cd "$d" && DUDI_DRIVE_B="$d/b" exec "$DUDI_BUILD/selbox1" <"$d/in" >"$d/out") &
-pid=$!
-exec 3>"$d/in"
-for i in $(seq 1 200); do
-    grep -q "Type X to EXIT" "$d/out" 2>/dev/null && break
-    sleep 0.05
-done
+piped_start "$d"
 rmdir "$d/b"
 printf '40000\r' >&3
 wait "$pid"
 expect_eq "drive B gone before the trap: exit code" "$?" 0
 exec 3>&-
-expect_eq "drive B gone before the trap: 71 at 870" "$(report "$d/out")" \
+expect_eq "drive B gone before the trap: 71 at 870" "$(fatal_report "$d/out")" \
     "Disk not ready in line 870 of module SELBOX1 "
 expect_eq "drive B gone before the trap: control.bat cut" "$(bytes_of "$d/control.bat")" "$(bytes '')"
 
 # The same in a terminal: the report, the key prompt, the terminal as it was.
 d=$(fresh_dir)
 mkdir "$d/b"
-menu >"$d/selbox1.dat"
+small_menu >"$d/selbox1.dat"
 tmux_start "$d" selbox1 "DUDI_DRIVE_B=$d/b"
+pid=$(program_pid "$d")
 wait_for_screen "Type X to EXIT"
 rmdir "$d/b"
 tmux_keys 4 0 0 0 0 Enter
 wait_for_screen "Disk not ready in line 870 of module SELBOX1  at address "
-wait_for_screen "Hit any key to return to system"
-sleep 0.2
+wait_for_key_prompt "$pid"
 tmux_keys q
 wait_for_exit "$d"
 expect_eq "drive B gone, in a terminal: exit code" "$(cat "$d/.exit")" 0
@@ -64,7 +49,7 @@ expect_eq "definition file a directory: control.bat not made" "$(bytes_of "$d/co
 
 d=$(fresh_dir)
 mkdir "$d/b" "$d/control.bat"
-menu >"$d/selbox1.dat"
+small_menu >"$d/selbox1.dat"
 (cd "$d" && printf 'X\r' | DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" >/dev/null)
 expect_eq "control.bat a directory: 75 at 320" "$(bytes_of "$d/b/control.bat")" "$(trap_file 75 320)"
 expect_eq "control.bat a directory: still a directory" "$([ -d "$d/control.bat" ] && echo dir)" dir
@@ -72,7 +57,7 @@ expect_eq "control.bat a directory: still a directory" "$([ -d "$d/control.bat" 
 d=$(fresh_dir)
 mkdir -p "$d/b/control.bat"
 (cd "$d" && DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" </dev/null >"$d/out")
-expect_eq "b:control.bat a directory (after 53 at 60): fatal 75 at 870" "$(report "$d/out")" \
+expect_eq "b:control.bat a directory (after 53 at 60): fatal 75 at 870" "$(fatal_report "$d/out")" \
     "Path/File access error in line 870 of module SELBOX1 "
 
 # A disk that cannot take another file: a tmpfs whose every inode is used, so
@@ -82,7 +67,7 @@ expect_eq "b:control.bat a directory (after 53 at 60): fatal 75 at 870" "$(repor
 d=$(fresh_dir)
 mkdir "$d/disk" "$d/b"
 if mount -t tmpfs -o size=256k,nr_inodes=8 tmpfs "$d/disk" 2>/dev/null; then
-    menu >"$d/disk/selbox1.dat"
+    small_menu >"$d/disk/selbox1.dat"
     for i in $(seq 1 20); do (: >"$d/disk/f$i") 2>/dev/null || break; done
     (cd "$d/disk" && printf 'X\r' | DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" >/dev/null)
     expect_eq "no inode left: 67 at 320" "$(bytes_of "$d/b/control.bat")" "$(trap_file 67 320)"

@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh"
 ex="$DUDI_SOURCE/examples"
 three=$(bytes 'cd \\accounts\r\nledger /m\r\ncd \\\r\n')
 one=$(bytes 'cd \\wp\r\nwp\r\ncd \\\r\n')
-trap_62=$(bytes "echo on\r\ncls\r\nREM An error occuring in DUDI.EXE caused the user batch file\r\nREM to terminate.  Please retry. \r\nREM\r\nREM  error # --->            62 \r\nREM  error line --->         600 \r\nREM\r\n")
+trap_62=$(trap_file 62 600)
 
 # A run directory with the bundled menu, drive B and an earlier hand-off file.
 setup() {
@@ -39,11 +39,19 @@ for closed in '>&-' '2>&-' '>&- 2>&-'; do
 done
 
 # Standard output a pipe whose reader has gone: the output is dropped, the run
-# goes on to its end.
+# goes on to its end. The reader takes 5 bytes of the menu and ends before the
+# answer goes in; SIGPIPE as a shell leaves it, whatever the test's caller did.
 d=$(setup)
-(cd "$d" && { sleep 0.3; printf '3\r'; } | DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" | head -c 5 >/dev/null
-    echo "${PIPESTATUS[1]}" >"$d/status")
-expect_eq "reader gone: exit code" "$(cat "$d/status")" 0
+mkfifo "$d/in" "$d/out"
+(cd "$d" && DUDI_DRIVE_B="$d/b" exec perl -e '$SIG{PIPE} = "DEFAULT"; exec @ARGV' \
+    "$DUDI_BUILD/selbox1" <"$d/in" >"$d/out") &
+pid=$!
+exec 3>"$d/in"
+head -c 5 "$d/out" >/dev/null
+printf '3\r' >&3
+exec 3>&-
+wait "$pid"
+expect_eq "reader gone: exit code" "$?" 0
 expect_eq "reader gone: control.bat" "$(bytes_of "$d/control.bat")" "$three"
 expect_eq "reader gone: no error hand-off" "$(ls -A "$d/b")" ""
 
@@ -64,11 +72,14 @@ d=$(setup)
 expect_eq "NUL refused, then 3" "$(bytes_of "$d/control.bat")" "$three"
 
 # Keys typed while the terminal is still in its ordinary mode: '3' and Enter
-# during the command before the program. The Enter counts.
+# before the program starts (it waits for DIR/.go; the terminal echoes the
+# keys once it has them). The Enter counts.
 d=$(setup)
-tmux_run 80 "cd '$d' && stty -g >.stty-before && sleep 1 && env DUDI_DRIVE_B='$d/b' '$DUDI_BUILD/selbox1'; echo \$? >.exit.tmp; stty -g >.stty-after; mv .exit.tmp .exit"
-sleep 0.3
+tmux_command "$d" "touch .ready && while [ ! -e .go ]; do sleep 0.02; done && env DUDI_DRIVE_B='$d/b' '$DUDI_BUILD/selbox1'"
+wait_until "the terminal's shell ready" test -e "$d/.ready"
 tmux_keys 3 Enter
+wait_for_screen 3
+touch "$d/.go"
 wait_for_exit "$d"
 expect_eq "type-ahead: exit code" "$(cat "$d/.exit")" 0
 expect_eq "type-ahead: control.bat" "$(bytes_of "$d/control.bat")" "$three"
@@ -77,7 +88,7 @@ expect_eq "type-ahead: terminal restored" "$(cat "$d/.stty-after")" "$(cat "$d/.
 # Standard output piped away from the terminal (| tee): the terminal's output
 # processing is left as it is, so the stream's line ends do not stair-step.
 d=$(setup)
-tmux_run 80 "cd '$d' && stty -g >.stty-before && env DUDI_DRIVE_B='$d/b' '$DUDI_BUILD/selbox1' | tee log; stty -g >.stty-after; echo 0 >.exit"
+tmux_command "$d" "env DUDI_DRIVE_B='$d/b' '$DUDI_BUILD/selbox1' | tee log"
 wait_for_screen "Type X to EXIT"
 expect_eq "| tee: the first lines start in column 1" \
     "$(tmux_screen | grep -c '^ [1-5]\. ')" 5

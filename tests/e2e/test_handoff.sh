@@ -7,9 +7,6 @@
 # empty file; never a part of one.
 source "$(dirname "$0")/lib.sh"
 
-trap_file() { # NUMBER LINE
-    bytes "echo on\r\ncls\r\nREM An error occuring in DUDI.EXE caused the user batch file\r\nREM to terminate.  Please retry. \r\nREM\r\nREM  error # --->            %s \r\nREM  error line --->         %s \r\nREM\r\n" "$1" "$2"
-}
 # Two selections of 15 long lines each: more than fifty write-outs apiece.
 long_menu() {
     local s i
@@ -64,19 +61,24 @@ echo "SIGKILL, 100 runs: whole ${seen[whole]:-0}, empty ${seen[empty]:-0}, old $
 expect_eq "SIGKILL: no error hand-off file" "$(ls -A "$d/b")" ""
 
 # Two runs ending at the same moment in one directory: one list whole. Both
-# wait at the prompt; their answers go in together.
+# wait at the prompt (reading their FIFOs); their answers go in together.
 d=$(run_dir)
 list_of 1 >"$d/.list1"
 list_of 2 >"$d/.list2"
 mkfifo "$d/in1" "$d/in2"
 bad=0
 for race in $(seq 1 200); do
+    pids=()
     for s in 1 2; do
         (cd "$d" && DUDI_DRIVE_B="$d/b" exec "$DUDI_BUILD/selbox1" <"in$s" >/dev/null) &
+        pids+=($!)
     done
-    perl -e 'open(my $a, ">", $ARGV[0]) or die; open(my $b, ">", $ARGV[1]) or die;
-             select(undef, undef, undef, 0.02); syswrite($a, "1\r"); syswrite($b, "2\r")' \
-        "$d/in1" "$d/in2"
+    exec 4>"$d/in1" 5>"$d/in2"
+    WAIT_POLL=0.005 wait_for_key_wait "${pids[0]}"
+    WAIT_POLL=0.005 wait_for_key_wait "${pids[1]}"
+    printf '1\r' >&4
+    printf '2\r' >&5
+    exec 4>&- 5>&-
     wait
     if ! cmp -s "$d/control.bat" "$d/.list1" && ! cmp -s "$d/control.bat" "$d/.list2"; then
         bad=$((bad + 1))
@@ -135,20 +137,20 @@ fi
 
 # The cut at the break end fails (no inode left for it): the message on the
 # screen before the end, the old list never left without a word.
+# cut_disk DIR: DIR/b, and DIR/disk a small tmpfs of 16 inodes holding a menu
+# of one selection and an old control.bat; fails where it cannot be mounted.
+cut_disk() {
+    mkdir "$1/disk" "$1/b"
+    mount -t tmpfs -o size=256k,nr_inodes=16 tmpfs "$1/disk" 2>/dev/null || return
+    printf '***First\r\necho 1\r\n' >"$1/disk/selbox1.dat"
+    printf 'old\r\n' >"$1/disk/control.bat"
+}
+# Takes the last inodes of DIR/disk.
+use_up_inodes() { for i in $(seq 1 40); do (: >"$1/disk/f$i") 2>/dev/null || break; done; }
 d=$(fresh_dir)
-mkdir "$d/disk" "$d/b"
-if mount -t tmpfs -o size=256k,nr_inodes=16 tmpfs "$d/disk" 2>/dev/null; then
-    printf '***First\r\necho 1\r\n' >"$d/disk/selbox1.dat"
-    printf 'old\r\n' >"$d/disk/control.bat"
-    mkfifo "$d/in"
-    (cd "$d/disk" && DUDI_DRIVE_B="$d/b" exec "$DUDI_BUILD/selbox1" <"$d/in" >"$d/out") &
-    pid=$!
-    exec 3>"$d/in"
-    for i in $(seq 1 200); do
-        grep -q "Type X to EXIT" "$d/out" 2>/dev/null && break
-        sleep 0.05
-    done
-    for i in $(seq 1 40); do (: >"$d/disk/f$i") 2>/dev/null || break; done
+if cut_disk "$d"; then
+    piped_start "$d" "$d/disk"
+    use_up_inodes "$d"
     printf '1\003' >&3
     wait "$pid"
     expect_eq "failed cut at the break end: exit code" "$?" 0
@@ -166,27 +168,25 @@ fi
 # before the key prompt; the terminal as it was. The files the terminal's
 # shell writes at the end are made before the disk is filled.
 d=$(fresh_dir)
-mkdir "$d/disk" "$d/b"
-if mount -t tmpfs -o size=256k,nr_inodes=16 tmpfs "$d/disk" 2>/dev/null; then
-    printf '***First\r\necho 1\r\n' >"$d/disk/selbox1.dat"
-    printf 'old\r\n' >"$d/disk/control.bat"
+if cut_disk "$d"; then
     tmux_start "$d/disk" selbox1 "DUDI_DRIVE_B=$d/b"
+    pid=$(program_pid "$d/disk")
     wait_for_screen "Type X to EXIT"
     touch "$d/disk/.stty-after" "$d/disk/.exit.tmp"
-    for i in $(seq 1 40); do (: >"$d/disk/f$i") 2>/dev/null || break; done
+    use_up_inodes "$d"
     tmux_keys 1 C-c
-    wait_for_screen "Hit any key to return to system"
+    wait_for_key_prompt "$pid"
     screen=$(tmux_screen | grep -A3 '? 1\*Break\*')
     expect_eq "failed cut at the break end, in a terminal: the message after *Break*" \
         "$(sed -n 2p <<<"$screen" | grep -o '^Disk full')" "Disk full"
     expect_eq "failed cut at the break end, in a terminal: then the key prompt" \
         "$(sed -n 4p <<<"$screen" | sed 's/ *$//')" "Hit any key to return to system"
-    sleep 0.2
     tmux_keys q
     wait_for_exit "$d/disk"
     expect_eq "failed cut at the break end, in a terminal: exit code" "$(cat "$d/disk/.exit")" 0
     expect_eq "failed cut at the break end, in a terminal: terminal restored" \
         "$(cat "$d/disk/.stty-after")" "$(cat "$d/disk/.stty-before")"
+    tmux_end
     umount "$d/disk"
 fi
 
@@ -214,7 +214,7 @@ expect_eq "nothing made at the root" "$(ls -A / | tr '\n' ' ')" "$root_had"
 d=$(fresh_dir)
 (cd "$d" && DUDI_DRIVE_B="/$(printf 'x%.0s' $(seq 1 5000))" "$DUDI_BUILD/selbox1" </dev/null >"$d/out")
 expect_eq "a drive path too long: 64" \
-    "$(tr -d '\r' <"$d/out" | grep -a ' in line ' | sed 's/ at address .*//')" \
+    "$(fatal_report "$d/out")" \
     "Bad file name in line 870 of module SELBOX1 "
 
 # A backslash in a host directory's name is part of that name.

@@ -6,10 +6,6 @@
 # program's peak memory does not grow with the size of the file.
 source "$(dirname "$0")/lib.sh"
 
-trap_file() { # NUMBER LINE
-    bytes "echo on\r\ncls\r\nREM An error occuring in DUDI.EXE caused the user batch file\r\nREM to terminate.  Please retry. \r\nREM\r\nREM  error # --->            %s \r\nREM  error line --->         %s \r\nREM\r\n" "$1" "$2"
-}
-
 # scan MODE FILE: "clean" when FILE holds only what the program may send.
 # terminal: UTF-8 glyphs, CR, LF, BEL and the presenter's own sequences
 # (cursor shown / hidden / shape, home and clear, cursor position and moves,
@@ -72,25 +68,39 @@ hostile_file() {
 }
 every_byte() { perl -e 'print join("", map { chr } grep { $_ != 0x0D && $_ != 0x1A } 1 .. 255), "\r\n"'; }
 
+# captured_run DIR COMMAND: the shell COMMAND in DIR in a new terminal whose
+# every output byte lands in DIR/output. The command starts once the capture
+# runs (it waits for DIR/.go); after it, the terminal's shell writes a mark
+# that the capture holds once all before it is in.
+captured_run() {
+    tmux_command "$1" "while [ ! -e .go ]; do sleep 0.02; done; $2; status=\$?; printf '\\n%s\\n' 'end of the capture'; (exit \$status)"
+    tmux_pane pipe-pane -O "cat >'$1/output'"
+    touch "$1/.go"
+}
+# The capture of DIR without the mark, once the mark is in.
+capture_of() {
+    wait_for_file "$1/output" "end of the capture" || return
+    LC_ALL=C sed '/end of the capture/,$d' "$1/output" >"$1/output.run"
+    echo "$1/output.run"
+}
+
 # In a terminal: what the program writes is captured from the pane.
 d=$(fresh_dir)
 mkdir "$d/b"
 hostile_file >"$d/selbox1.dat"
-tmux_run 80 "cd '$d' && while [ ! -e .go ]; do sleep 0.02; done; stty -g >.stty-before && DUDI_DRIVE_B='$d/b' '$DUDI_BUILD/selbox1'; echo \$? >.exit.tmp; stty -g >.stty-after; mv .exit.tmp .exit"
-tmux -L "$TMUX_SOCKET" pipe-pane -O -t e2e "cat >'$d/output'"
-touch "$d/.go"
+captured_run "$d" "DUDI_DRIVE_B='$d/b' '$DUDI_BUILD/selbox1'"
 wait_for_screen "Type X to EXIT"
 screen=$(tmux_screen)
 expect_eq "hostile titles: ESC shows as its glyph" "$(grep -c '2\. ←\[2J←\[31mCSI←\[0m' <<<"$screen")" 1
 expect_eq "hostile titles: C0, DEL, C1 and FFh show as glyphs" "$(grep -c "8\\. A☺B←C⌂D¢E"$'\xc2\xa0'F <<<"$screen")" 1
 tmux_keys 8 Enter
 wait_for_exit "$d"
-sleep 0.2
+output=$(capture_of "$d")
 expect_eq "hostile titles in a terminal: the capture holds the menu" \
-    "$(grep -c 'Type X to EXIT' "$d/output")" 1
+    "$(grep -c 'Type X to EXIT' "$output")" 1
 expect_eq "hostile titles in a terminal: only glyphs and the presenter's sequences" \
-    "$(scan terminal "$d/output")" clean
-expect_eq "hostile titles in a terminal: a BEL for each title with 07h" "$(tr -cd '\a' <"$d/output" | wc -c)" 3
+    "$(scan terminal "$output")" clean
+expect_eq "hostile titles in a terminal: a BEL for each title with 07h" "$(tr -cd '\a' <"$output" | wc -c)" 3
 expect_eq "hostile titles in a terminal: terminal restored" "$(cat "$d/.stty-after")" "$(cat "$d/.stty-before")"
 every_byte >"$SCRATCH/every"
 expect_eq "hostile command line handed off byte for byte" "$(bytes_of "$d/control.bat")" \
@@ -196,17 +206,15 @@ d=$(fresh_dir)
 mkdir "$d/b"
 seed=7
 random_headed >"$d/selbox1.dat"
-tmux_run 80 "cd '$d' && while [ ! -e .go ]; do sleep 0.02; done; DUDI_DRIVE_B='$d/b' '$DUDI_BUILD/selbox1'; echo \$? >.exit"
-tmux -L "$TMUX_SOCKET" pipe-pane -O -t e2e "cat >'$d/output'"
-touch "$d/.go"
+captured_run "$d" "DUDI_DRIVE_B='$d/b' '$DUDI_BUILD/selbox1'"
 wait_for_screen "Type X to EXIT"
 tmux_keys X Enter
 wait_for_exit "$d"
-sleep 0.2
+output=$(capture_of "$d")
 expect_eq "random titles in a terminal: the capture holds the menu" \
-    "$(grep -c 'Type X to EXIT' "$d/output")" 1
+    "$(grep -c 'Type X to EXIT' "$output")" 1
 expect_eq "random titles in a terminal: only glyphs and the presenter's sequences" \
-    "$(scan terminal "$d/output")" clean
+    "$(scan terminal "$output")" clean
 
 # Peak memory: the same for 1 KB and 100 MB. (A sanitizer's allocator keeps
 # freed memory in quarantine, so there the figure says nothing.)

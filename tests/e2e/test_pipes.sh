@@ -5,11 +5,6 @@
 source "$(dirname "$0")/lib.sh"
 
 ex="$DUDI_SOURCE/examples"
-trap_file() { # NUMBER LINE [upper]
-    local echo=echo\ on clear=cls
-    [ "${3:-}" = upper ] && echo="ECHO ON" clear=CLS
-    bytes "%s\r\n%s\r\nREM An error occuring in DUDI.EXE caused the user batch file\r\nREM to terminate.  Please retry. \r\nREM\r\nREM  error # --->            %s \r\nREM  error line --->         %s \r\nREM\r\n" "$echo" "$clear" "$1" "$2"
-}
 
 # X, a selection, and ignored arguments, in every build.
 for build in selbox1 selbox2 utlbox; do

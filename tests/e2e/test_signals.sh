@@ -7,8 +7,6 @@
 # settings are exactly those found at start and no error hand-off file is left.
 source "$(dirname "$0")/lib.sh"
 
-menu() { printf '***First\r\necho 1\r\n***Second\r\necho 2\r\n'; }
-
 # A fresh run directory with drive B in it and an earlier run's hand-off file.
 setup() {
     local d
@@ -21,8 +19,8 @@ setup() {
 # start_at_prompt DIR: SELBOX1 on the small menu, drive B in DIR/b, run up to
 # its prompt; sets pid.
 start_at_prompt() {
-    menu >"$1/selbox1.dat"
-    tmux_start_pid "$1" selbox1 "DUDI_DRIVE_B=$1/b"
+    small_menu >"$1/selbox1.dat"
+    tmux_start "$1" selbox1 "DUDI_DRIVE_B=$1/b"
     pid=$(program_pid "$1")
     wait_for_screen "Type X to EXIT"
 }
@@ -46,7 +44,7 @@ status_of() { # SIGNAL: the shell's status for a program killed by it
 for signal in TERM HUP INT; do
     d=$(setup)
     mkfifo "$d/selbox1.dat"
-    tmux_start_pid "$d" selbox1 "DUDI_DRIVE_B=$d/b"
+    tmux_start "$d" selbox1 "DUDI_DRIVE_B=$d/b"
     pid=$(program_pid "$d")
     exec 3>"$d/selbox1.dat"
     printf '***First\r\necho 1\r\n' >&3
@@ -57,8 +55,7 @@ for signal in TERM HUP INT; do
         printf '***Second\r\necho 2\r\n' >&3
         exec 3>&-
         wait_for_screen "? *Break*"
-        wait_for_screen "Hit any key to return to system"
-        sleep 0.2
+        wait_for_key_prompt "$pid"
         tmux_keys q
         ended "$d" "SIGINT while loading" 0 ''
     else
@@ -74,12 +71,11 @@ for signal in TERM HUP INT; do
     d=$(setup)
     start_at_prompt "$d"
     tmux_keys 1
-    sleep 0.2
+    wait_for_screen "Enter your selection please ... ? 1"
     kill -s "$signal" "$pid"
     if [ "$signal" = INT ]; then
         wait_for_screen "? 1*Break*"
-        wait_for_screen "Hit any key to return to system"
-        sleep 0.2
+        wait_for_key_prompt "$pid"
         tmux_keys q
         ended "$d" "SIGINT at the prompt" 0 ''
     else
@@ -95,7 +91,7 @@ done
 # The terminal really hangs up at the prompt: the kernel's SIGHUP.
 d=$(setup)
 start_at_prompt "$d"
-tmux -L "$TMUX_SOCKET" kill-server
+tmux_end
 wait_for_state "$pid" gone
 expect_eq "hang-up at the prompt: control.bat" "$(bytes_of "$d/control.bat")" "$(bytes '')"
 expect_eq "hang-up at the prompt: no error hand-off file" "$(ls -A "$d/b")" ""
@@ -103,15 +99,8 @@ expect_eq "hang-up at the prompt: no error hand-off file" "$(ls -A "$d/b")" ""
 # At the prompt through pipes: standard input a FIFO the test keeps open.
 for signal in TERM HUP INT; do
     d=$(setup)
-    menu >"$d/selbox1.dat"
-    mkfifo "$d/in"
-    (cd "$d" && DUDI_DRIVE_B="$d/b" exec "$DUDI_BUILD/selbox1" <"$d/in" >"$d/out") &
-    pid=$!
-    exec 3>"$d/in"
-    for i in $(seq 1 200); do
-        grep -q "Type X to EXIT" "$d/out" 2>/dev/null && break
-        sleep 0.05
-    done
+    small_menu >"$d/selbox1.dat"
+    piped_start "$d"
     kill -s "$signal" "$pid"
     wait "$pid" 2>/dev/null
     status=$?
@@ -131,14 +120,13 @@ done
 # ends it as a key does.
 for signal in TERM HUP INT; do
     d=$(setup)
-    menu >"$d/selbox1.dat"
-    tmux_start_pid "$d" selbox1 "DUDI_DRIVE_B="
+    small_menu >"$d/selbox1.dat"
+    tmux_start "$d" selbox1 "DUDI_DRIVE_B="
     pid=$(program_pid "$d")
     wait_for_screen "Type X to EXIT"
     tmux_keys 4 0 0 0 0 Enter
     wait_for_screen "Device unavailable in line 870 of module SELBOX1"
-    wait_for_screen "Hit any key to return to system"
-    sleep 0.2
+    wait_for_key_prompt "$pid"
     kill -s "$signal" "$pid"
     expected=$(status_of "$signal")
     [ "$signal" = INT ] && expected=0
@@ -149,8 +137,7 @@ done
 d=$(setup)
 start_at_prompt "$d"
 tmux_keys C-c
-wait_for_screen "Hit any key to return to system"
-sleep 0.2
+wait_for_key_prompt "$pid"
 kill -s TERM "$pid"
 ended "$d" "SIGTERM at the break's key prompt" "$(status_of TERM)" ''
 
@@ -158,7 +145,7 @@ ended "$d" "SIGTERM at the break's key prompt" "$(status_of TERM)" ''
 # and the whole screen back on continuing (a scribble on the screen while it
 # was stopped is gone), and the run goes on.
 d=$(setup)
-menu >"$d/selbox1.dat"
+small_menu >"$d/selbox1.dat"
 tmux_start_job "$d" selbox1 "DUDI_DRIVE_B=$d/b"
 pid=$(program_pid "$d")
 wait_for_screen "Type X to EXIT"
@@ -172,7 +159,8 @@ printf '\033[2J\033[HSCRIBBLE' >"$tty"
 wait_for_screen SCRIBBLE
 kill -s CONT "$pid"
 wait_for_screen "Type X to EXIT"
-sleep 0.2
+settings_are() { [ "$(stty -g -F "$tty")" = "$raw" ]; }
+wait_until "raw mode again after SIGCONT" settings_are
 expect_eq "continued: raw mode again" "$(stty -g -F "$tty")" "$raw"
 expect_eq "continued: the scribble is gone" "$(tmux_screen | grep -c SCRIBBLE)" 0
 expect_eq "continued: the menu whole" "$(tmux_screen | grep -c 'APPLICATIONS  DUDI  1\|1. First\|2. Second')" 3
@@ -184,7 +172,7 @@ d=$(setup)
 start_at_prompt "$d"
 printf '\033[2J\033[HSCRIBBLE' >"$(tmux_tty)"
 wait_for_screen SCRIBBLE
-tmux -L "$TMUX_SOCKET" resize-window -t e2e -x 100 -y 30
+tmux_pane resize-window -x 100 -y 30
 wait_for_screen "Type X to EXIT"
 expect_eq "resized: the scribble is gone" "$(tmux_screen | grep -c SCRIBBLE)" 0
 expect_eq "resized: the menu whole" "$(tmux_screen | grep -c 'APPLICATIONS  DUDI  1\|1. First\|2. Second')" 3
@@ -207,9 +195,9 @@ done
 # the run at once: the pending output is dropped, control.bat cut to nothing,
 # the settings given back, and the program dies of the signal.
 d=$(setup)
-menu >"$d/selbox1.dat"
+small_menu >"$d/selbox1.dat"
 python3 - "$d" "$DUDI_BUILD/selbox1" >"$d/stalled" <<'PY'
-import fcntl, os, pty, signal, struct, sys, termios, time
+import fcntl, os, pty, select, signal, struct, sys, termios, time
 directory, program = sys.argv[1], sys.argv[2]
 pid, master = pty.fork()
 if pid == 0:
@@ -222,11 +210,35 @@ def queued():
 def resize(times):
     for i in range(times):  # each resize redraws the whole screen
         fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 25 + i % 2, 80, 0, 0))
-        time.sleep(0.002)
-time.sleep(0.5)  # at the prompt
+        time.sleep(0.002)  # the pace of the resizes, not a wait for anything
+def wchan():
+    try:
+        with open(f"/proc/{pid}/wchan") as f:
+            return f.read()
+    except OSError:
+        return ""
+def wait_for(what, done):  # a state within 10 s, or the reason it never came
+    deadline = time.monotonic() + 10
+    while not done():
+        if time.monotonic() > deadline:
+            print(f"never {what} (waits in '{wchan()}')")
+            return False
+        time.sleep(0.01)
+    return True
+# At the prompt: the menu read from the terminal (nothing else drains it, so
+# the output can stall later), then the program waiting for a key.
+shown = b""
+def prompt_shown():
+    global shown
+    if select.select([master], [], [], 0.01)[0]:
+        shown += os.read(master, 65536)
+    return b"Type X to EXIT" in shown
+wait_for("at the prompt", prompt_shown) and wait_for("waiting for a key", lambda: "poll" in wchan())
 resize(1000)  # far more than the terminal holds
 full = queued()
 resize(20)
+# Nothing shows that the program has given up writing more (stalled, it waits
+# in poll as at the prompt): a quiet tenth of a second is the measure.
 time.sleep(0.1)
 print("stalled" if full > 0 and queued() == full else "never stalled")
 start = time.monotonic()

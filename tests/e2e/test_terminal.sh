@@ -4,10 +4,6 @@
 # Ctrl+C, and the terminal's settings after every end.
 source "$(dirname "$0")/lib.sh"
 
-menu12() {
-    for i in $(seq 1 12); do printf '***#%d#Item %d\r\necho %d\r\n' "$((i % 16))" "$i" "$i"; done
-}
-
 # start DIR BUILD: a fresh run on the 12-entry menu with drive B in DIR/b.
 start() {
     mkdir -p "$1/b"
@@ -26,22 +22,11 @@ ends() {
 d=$(fresh_dir)
 menu12 >"$d/selbox1.dat"
 start "$d" selbox1
+expect_menu12_drawn
 screen=$(tmux_screen)
-expect_eq "row 1" "$(sed -n 1p <<<"$screen")" "                   ╔══════════════════════════════╗"
-expect_eq "row 2" "$(sed -n 2p <<<"$screen")" "                   ║    APPLICATIONS  DUDI  1     ║"
 expect_eq "row 3" "$(sed -n 3p <<<"$screen")" "                   ╚══════════════════════════════╝"
-expect_eq "row 5" "$(sed -n 5p <<<"$screen")" "$(printf '%-44s%s' '     1. Item 1' ' 7. Item 7')"
-expect_eq "row 15" "$(sed -n 15p <<<"$screen")" "$(printf '%-44s%s' '     6. Item 6' '12. Item 12')"
 expect_eq "row 21" "$(sed -n 21p <<<"$screen")" "     ╔═══════════════════════════════════════╗   ╔════════════════╗"
-expect_eq "row 22" "$(sed -n 22p <<<"$screen")" "     ║ Enter your selection please ... ?     ║   ║ Type X to EXIT ║"
 expect_eq "row 23" "$(sed -n 23p <<<"$screen")" "     ╚═══════════════════════════════════════╝   ╚════════════════╝"
-colours=$(tmux_screen_colours)
-row2=$(sed -n 2p <<<"$colours")
-expect_eq "frame in light red" "$(grep -c $'\e\\[91m║' <<<"$row2")" 1
-expect_eq "title in yellow" "$(grep -cE $'\e\\[93m *APPLICATIONS  DUDI  1' <<<"$row2")" 1
-row22=$(sed -n 22p <<<"$colours")
-expect_eq "answer field black on brown" "$(grep -c $'\e\\[30m\e\\[43m? ' <<<"$row22")" 1
-expect_eq "entry 12 in light red" "$(sed -n 15p <<<"$colours" | grep -c $'\e\\[91m12. Item 12')" 1
 tmux_keys 3 Enter
 ends "$d" "selection 3"
 expect_eq "selection 3 hand-off" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 3\r\n')"
@@ -50,8 +35,10 @@ expect_eq "selection 3 hand-off" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 3
 d=$(fresh_dir)
 menu12 >"$d/selbox1.dat"
 start "$d" selbox1
-tmux_keys 9 9 Enter
-sleep 0.3
+tmux_keys 9 9
+wait_for_screen "? 99"
+tmux_keys Enter
+wait_for_screen_gone "? 99"
 wait_for_screen "Type X to EXIT"
 tmux_keys x Enter
 ends "$d" "X after 99"
@@ -66,14 +53,17 @@ tmux_keys 2 5 Home IC 1 End BSpace Left Left DC Enter
 ends "$d" "editing keys"
 expect_eq "edited answer chose 2" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 2\r\n')"
 
-# "Redo from start", then a valid answer.
+# "Redo from start", then Esc clears what was typed (taken as a key of its own
+# once nothing follows it), then a valid answer.
 d=$(fresh_dir)
 menu12 >"$d/selbox1.dat"
 start "$d" selbox1
 tmux_keys 1 , 2 Enter
 wait_for_screen "Redo from start"
+tmux_keys 7
+wait_for_screen "? 7"
 tmux_keys Escape
-sleep 0.1
+wait_for_screen_gone "? 7"
 tmux_keys 1 1 Enter
 ends "$d" "redo from start"
 expect_eq "answer after redo" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 11\r\n')"
@@ -85,8 +75,7 @@ printf 'old\r\n' >"$d/control.bat"
 start "$d" selbox1
 tmux_keys 1 2 C-c
 wait_for_screen "? 12*Break*"
-wait_for_screen "Hit any key to return to system"
-sleep 0.2  # keys typed during the prompt's pause are thrown away
+wait_for_key_prompt "$(program_pid "$d")"
 tmux_keys q
 ends "$d" "Ctrl+C"
 expect_eq "Ctrl+C leaves control.bat empty" "$(bytes_of "$d/control.bat")" "$(bytes '')"
@@ -100,7 +89,7 @@ c1_bytes() { od -An -v -tx1 "$1" | tr ' ' '\n' | grep -c '^[89][0-9a-f]$'; }
 d=$(fresh_dir)
 menu12 >"$d/selbox1.dat"
 mkdir "$d/b"
-tmux_run 80 "cd '$d' && stty -g >.stty-before && env LC_ALL= LC_CTYPE= LANG=ru_RU.KOI8-R DUDI_DRIVE_B='$d/b' script -qfec '$DUDI_BUILD/selbox1' .raw; echo \$? >.exit.tmp; stty -g >.stty-after; mv .exit.tmp .exit"
+tmux_command "$d" "env LC_ALL= LC_CTYPE= LANG=ru_RU.KOI8-R DUDI_DRIVE_B='$d/b' script -qfec '$DUDI_BUILD/selbox1' .raw"
 wait_for_screen "Type X to EXIT"
 tmux_keys 3 Enter
 ends "$d" "KOI8-R terminal"

@@ -4,10 +4,7 @@
 # control.bat holds afterwards.
 source "$(dirname "$0")/lib.sh"
 
-trap_file() { # NUMBER LINE
-    bytes "echo on\r\ncls\r\nREM An error occuring in DUDI.EXE caused the user batch file\r\nREM to terminate.  Please retry. \r\nREM\r\nREM  error # --->            %s \r\nREM  error line --->         %s \r\nREM\r\n" "$1" "$2"
-}
-menu() { # COUNT [FIRST-COLOUR]
+menu() { # COUNT
     for i in $(seq 1 "$1"); do printf '***Item %d\r\necho %d\r\n' "$i" "$i"; done
 }
 
@@ -38,7 +35,7 @@ narrow() { # COUNT ANSWER ROW-5
     d=$(fresh_dir)
     menu "$1" >"$d/selbox1.dat"
     mkdir "$d/b"
-    tmux_run 40 "cd '$d' && stty -g >.stty-before && env DUDI_DRIVE_B='$d/b' '$DUDI_BUILD/selbox1'; echo \$? >.exit.tmp; stty -g >.stty-after; mv .exit.tmp .exit"
+    tmux_command "$d" "env DUDI_DRIVE_B='$d/b' '$DUDI_BUILD/selbox1'" 40
     wait_for_screen "Enter your selection please ... ?"
     screen=$(tmux_screen)
     expect_eq "narrow, $1 selections: top row" "$(sed -n 1p <<<"$screen")" \
@@ -62,15 +59,14 @@ narrow 12 11 "     1. Item 1"
 d=$(fresh_dir)
 tmux_start "$d" selbox1 "DUDI_DRIVE_B="
 wait_for_screen "Device unavailable in line 870 of module SELBOX1  at address "
-wait_for_screen "Hit any key to return to system"
-sleep 0.2
+wait_for_key_prompt "$(program_pid "$d")"
 tmux_keys Enter
 wait_for_exit "$d"
 expect_eq "68 at 870 in a terminal: exit code" "$(cat "$d/.exit")" 0
 expect_eq "68 at 870: terminal restored" "$(cat "$d/.stty-after")" "$(cat "$d/.stty-before")"
 
 d=$(fresh_dir)
-tmux_run 80 "cd '$d' && DUDI_DRIVE_B=/nonexistent '$DUDI_BUILD/selbox1' </dev/null; echo \$? >.exit"
+tmux_command "$d" "DUDI_DRIVE_B=/nonexistent '$DUDI_BUILD/selbox1' </dev/null"
 wait_for_exit "$d"
 expect_eq "71 at 870, input redirected: report" \
     "$(tmux_screen | grep -c 'Disk not ready in line 870 of module SELBOX1  at address ')" 1

@@ -33,14 +33,6 @@ trap cleanup EXIT
 WAIT_SECONDS=20
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/tmux.sh"
 
-trap_file() { # NUMBER LINE
-    bytes "echo on\r\ncls\r\nREM An error occuring in DUDI.EXE caused the user batch file\r\nREM to terminate.  Please retry. \r\nREM\r\nREM  error # --->            %s \r\nREM  error line --->         %s \r\nREM\r\n" "$1" "$2"
-}
-
-menu12() {
-    for i in $(seq 1 12); do printf '***#%d#Item %d\r\necho %d\r\n' "$((i % 16))" "$i" "$i"; done
-}
-
 # A fresh directory with its own drive B: (DIR/b); prints its path.
 fresh_dir() {
     local d
@@ -55,7 +47,7 @@ fresh_dir() {
 start() {
     local dir=$1 program=$2
     shift 2
-    tmux_run 80 "cd '$dir' && '$WINE' '$DUDI_WINDOWS_BUILD/$program' $* 2>.stderr; echo \$? >.exit.tmp; mv .exit.tmp .exit"
+    tmux_command "$dir" "'$WINE' '$DUDI_WINDOWS_BUILD/$program' $* 2>.stderr"
 }
 
 # ends DIR NAME: the program ended with exit code 0 and wrote nothing on standard error.
@@ -63,19 +55,6 @@ ends() {
     wait_for_exit "$1" || return
     expect_eq "$2: exit code" "$(cat "$1/.exit")" 0
     expect_eq "$2: standard error" "$(cat "$1/.stderr")" ""
-}
-
-# Waits until the screen no longer shows TEXT; fails after WAIT_SECONDS.
-wait_until_gone() {
-    local i
-    for i in $(seq 1 $((WAIT_SECONDS * 20))); do
-        if ! tmux_screen | grep -qF -- "$1"; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "screen still shows '$1'"
-    return 1
 }
 
 # A run of the 12-entry menu in a fresh directory `d`, ready for the answer.
@@ -96,18 +75,7 @@ expect_eq "console tests: none skipped or failed" \
 
 # The menu as drawn, glyphs, layout and colours; selection 3.
 menu_run
-s=$(tmux_screen)
-expect_eq "row 1" "$(sed -n 1p <<<"$s")" "                   ╔══════════════════════════════╗"
-expect_eq "row 2" "$(sed -n 2p <<<"$s")" "                   ║    APPLICATIONS  DUDI  1     ║"
-expect_eq "row 5" "$(sed -n 5p <<<"$s")" "$(printf '%-44s%s' '     1. Item 1' ' 7. Item 7')"
-expect_eq "row 15" "$(sed -n 15p <<<"$s")" "$(printf '%-44s%s' '     6. Item 6' '12. Item 12')"
-expect_eq "row 22" "$(sed -n 22p <<<"$s")" "     ║ Enter your selection please ... ?     ║   ║ Type X to EXIT ║"
-colours=$(tmux_screen_colours)
-row2=$(sed -n 2p <<<"$colours")
-expect_eq "frame in light red" "$(grep -c $'\e\\[91m║' <<<"$row2")" 1
-expect_eq "title in yellow" "$(grep -cE $'\e\\[93m *APPLICATIONS  DUDI  1' <<<"$row2")" 1
-expect_eq "answer field black on brown" "$(sed -n 22p <<<"$colours" | grep -c $'\e\\[30m\e\\[43m? ')" 1
-expect_eq "entry 12 in light red" "$(sed -n 15p <<<"$colours" | grep -c $'\e\\[91m12. Item 12')" 1
+expect_menu12_drawn
 tmux_keys 3 Enter
 ends "$d" "selection 3"
 expect_eq "selection 3 hand-off" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 3\r\n')"
@@ -134,7 +102,7 @@ menu_run
 tmux_keys 9 9
 wait_for_screen "? 99"
 tmux_keys Enter
-wait_until_gone "? 99"
+wait_for_screen_gone "? 99"
 tmux_keys x Enter
 ends "$d" "X after 99"
 expect_eq "X hand-off" "$(bytes_of "$d/control.bat")" "$(bytes 'CLS\r\n')"
@@ -147,11 +115,10 @@ wait_for_screen "? 12"
 tmux_keys C-c
 wait_for_screen "? 12*Break*"
 wait_for_screen "Hit any key to return to system"
-for i in $(seq 1 40); do # keys typed during the prompt's pause are thrown away
-    [ -f "$d/.exit" ] && break
-    tmux_keys q
-    sleep 0.1
-done
+# Keys typed during the prompt's pause are thrown away, and under Wine no
+# process state shows the pause is over: a key at each look until the program ends.
+key_ends_it() { tmux_keys q && test -f "$d/.exit"; }
+wait_until "the end after a key at the prompt" key_ends_it
 ends "$d" "Ctrl+C"
 expect_eq "Ctrl+C leaves control.bat empty" "$(bytes_of "$d/control.bat")" "$(bytes '')"
 expect_eq "Ctrl+C writes no error hand-off" "$(ls "$d/b")" ""
