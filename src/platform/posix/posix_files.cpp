@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <array>
@@ -648,10 +649,16 @@ std::unique_ptr<DosFile> PosixFiles::openOutput(std::string_view resolvedName,
     }
     if (!writeProtected) {
         // The file is replaced at the close: a directory that takes no new
-        // file refuses the opening already.
-        const StagingFile probe(directory.get(), name);
-        if (!probe) {
-            fail(FileOperation::Create, probe.error());
+        // file refuses the opening already. Asked of the system rather than
+        // tried with a file, which would cost a tenth of a millisecond of
+        // every start.
+        if (::faccessat(directory.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+            fail(FileOperation::Create, errno);
+        }
+        struct statvfs disk {};
+        // A file system that counts no inodes (f_files 0) always has room.
+        if (::fstatvfs(directory.get(), &disk) == 0 && disk.f_files > 0 && disk.f_favail == 0) {
+            fail(FileOperation::Create, ENOSPC);
         }
     }
     return std::make_unique<ReplacedFile>(std::move(directory), name, kept, writeProtected);
