@@ -364,9 +364,18 @@ public:
             fail(err::PermissionDenied);
         }
         staging_.reset();
-        const std::unique_ptr<StagingFile> empty = stage(FileOperation::Write);
-        if (const int error = empty->replace(name_); error != 0) {
-            fail(FileOperation::Write, error);
+        try {
+            const std::unique_ptr<StagingFile> empty = stage(FileOperation::Write);
+            if (const int error = empty->replace(name_); error != 0) {
+                fail(FileOperation::Write, error);
+            }
+        } catch (const FileFailure&) {
+            // No new file can be had here (the directory filled up since the
+            // opening): the old content must go all the same, so the file is
+            // emptied where it stands.
+            if (!emptyInPlace()) {
+                throw;
+            }
         }
     }
 
@@ -383,6 +392,23 @@ public:
     }
 
 private:
+    // Cuts the file that has the name to nothing and writes that to the disk;
+    // false when there is no such regular file or it cannot be cut.
+    bool emptyInPlace() const {
+        int fd = -1;
+        do {
+            fd = ::openat(directory_.get(), name_.c_str(),
+                          O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            return false;
+        }
+        Descriptor file(fd);
+        struct stat status {};
+        return ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) &&
+               syncRetrying(file.get()) == 0 && file.close() == 0;
+    }
+
     std::unique_ptr<StagingFile> stage(FileOperation operation) const {
         auto staging = std::make_unique<StagingFile>(directory_.get(), name_);
         if (!*staging) {
