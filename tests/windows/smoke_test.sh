@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows programs under Wine in a real 80x25 terminal (tmux): the console
 # tests of the unit suite, the menu drawn with its glyphs and colours, a
-# selection typed with the editing keys, X, Ctrl+C, a missing definition file
-# writing the error hand-off file on drive B:, and one run through a pipe.
+# selection typed with the editing keys, a window of 40 columns, X, Ctrl+C, a
+# missing definition file writing the error hand-off file on drive B:, runs
+# through a pipe (one whose reader has gone too), standard handles missing at
+# start, and the cut of control.bat on a disk that takes no new file.
 #
 # Left out, because Wine's console differs from Windows there: resize events,
 # the cursor's size, Ctrl+Break, Ctrl+Z and Ctrl+\, closing the console (Wine's
@@ -97,6 +99,23 @@ menu_run
 tmux_keys 1 2 Space 3 4 C-Left C-End F1 M-x Enter
 ends "$d" "word keys"
 expect_eq "'12 ' chose 12" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 12\r\n')"
+
+# A console window of 40 columns: a window onto the left part of the 80-column
+# screen, nothing wrapped or scrolled; the answer (typed beyond the window's
+# edge) works.
+d=$(fresh_dir)
+menu12 >"$d/selbox1.dat"
+tmux_command "$d" "'$WINE' '$DUDI_WINDOWS_BUILD/selbox1.exe' 2>.stderr" 40
+wait_for_screen "Enter your selection please ... ?"
+screen=$(tmux_screen)
+expect_eq "40 columns: the title's left part on row 2" "$(sed -n 2p <<<"$screen")" \
+    "                   ║    APPLICATIONS  DU"
+expect_eq "40 columns: the prompt on row 22" "$(sed -n 22p <<<"$screen")" \
+    "     ║ Enter your selection please ... ?"
+expect_eq "40 columns: the first entry on row 5" "$(sed -n 5p <<<"$screen")" "     1. Item 1"
+tmux_keys 5 Enter
+ends "$d" "40 columns"
+expect_eq "40 columns: selection 5" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 5\r\n')"
 
 # X, after an answer out of range that draws the menu again.
 menu_run
