@@ -2,7 +2,8 @@
 // started without them gets it: launcher WHICH VALUE PROGRAM [ARGUMENT...].
 // WHICH holds the letters of the handles given VALUE (i input, o output,
 // e error); VALUE is "null", "invalid" (INVALID_HANDLE_VALUE) or "stale" (a
-// number that is no open handle). The other handles are passed on. The exit
+// number that is no open handle) or "detached" (null, and no console at all).
+// The other handles are passed on. The exit
 // code is the program's; 255 when it could not be started, 254 when it did not
 // end within 30 seconds.
 #include <windows.h>
@@ -17,6 +18,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring which = argv[1];
     const std::wstring value = argv[2];
     HANDLE missing = nullptr;
+    const DWORD flags = value == L"detached" ? DETACHED_PROCESS : 0;
     if (value == L"invalid") {
         missing = INVALID_HANDLE_VALUE;
     } else if (value == L"stale") {
@@ -36,7 +38,7 @@ int wmain(int argc, wchar_t** argv) {
     startup.hStdOutput = pick(L'o', STD_OUTPUT_HANDLE);
     startup.hStdError = pick(L'e', STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                        &startup, &process) == 0) {
         return 255;
     }

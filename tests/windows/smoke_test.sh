@@ -174,9 +174,9 @@ expect_eq "reader gone: selection 7" "$(bytes_of "$d/control.bat")" "$(bytes 'ec
 expect_eq "reader gone: standard error" "$(cat "$d/err")" ""
 
 # Standard handles missing at start, given by a launcher (built here with the
-# cross compiler) as null, INVALID_HANDLE_VALUE or a number that is no open
-# handle. A missing input is at its end: 62 at 600; a missing output or error
-# takes the text silently.
+# cross compiler) as null, INVALID_HANDLE_VALUE, a number that is no open
+# handle, or null in a process without a console. A missing input is at its
+# end: 62 at 600; a missing output or error takes the text silently.
 LAUNCHER="$SCRATCH/launcher.exe"
 x86_64-w64-mingw32-g++-posix -municode -O2 -Wall -Wextra -Werror -static -o "$LAUNCHER" \
     "$(dirname "${BASH_SOURCE[0]}")/closed_handles_launcher.cpp"
@@ -191,7 +191,7 @@ missing_handles() {
     expect_eq "missing $1 ($2): exit code" "$?" 0
     expect_eq "missing $1 ($2): standard error" "$(cat "$d/err")" ""
 }
-for value in null invalid stale; do
+for value in null invalid stale detached; do
     missing_handles i "$value" '3\r'
     expect_eq "missing i ($value): 62 at 600" "$(bytes_of "$d/b/control.bat")" "$(trap_file 62 600)"
     expect_eq "missing i ($value): the menu shown" "$(grep -c 'Type X to EXIT' "$d/out")" 1
