@@ -20,12 +20,12 @@ namespace dudi {
 namespace {
 
 // The run, its console given back (mode and screen) before the handler's wait ends.
-int runInConsole(const BuildProfile& profile) {
-    WindowsDosConsole dosConsole;
+int runInConsole(const BuildProfile& profile, const StandardHandles& handles) {
+    WindowsDosConsole dosConsole(handles);
     std::unique_ptr<Display> display;
     TextStream* stream = nullptr;
     if (dosConsole.standardOutputIsConsole()) {
-        display = std::make_unique<ConsoleDisplay>(GetStdHandle(STD_OUTPUT_HANDLE));
+        display = std::make_unique<ConsoleDisplay>(handles.output);
     } else {
         auto streamDisplay = std::make_unique<StreamDisplay>(
             [&dosConsole](std::string_view bytes) { dosConsole.writeStandardOutput(bytes); },
@@ -33,7 +33,7 @@ int runInConsole(const BuildProfile& profile) {
         stream = streamDisplay.get();
         display = std::move(streamDisplay);
     }
-    WindowsKeyboard keyboard(GetStdHandle(STD_INPUT_HANDLE), dosConsole.standardInputIsConsole());
+    WindowsKeyboard keyboard(handles.input, dosConsole.standardInputIsConsole());
     WindowsFiles files;
     return runSelector(profile, *display, keyboard, dosConsole, files, stream);
 }
@@ -44,8 +44,10 @@ int runInConsole(const BuildProfile& profile) {
 
 int main() {
     using namespace dudi;
+    // Before any handle of the program's own is made (see StandardHandles).
+    const StandardHandles handles = StandardHandles::ofProcess();
     ConsoleBreak consoleBreak;
-    const int status = runInConsole(DUDI_PROFILE);
+    const int status = runInConsole(DUDI_PROFILE, handles);
     if (ConsoleBreak::finishRun()) {
         ExitProcess(win32::kStatusControlCExit);  // as the system's handler would, at once
     }

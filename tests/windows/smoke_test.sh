@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows programs under Wine in a real 80x25 terminal (tmux): the console
 # tests of the unit suite, the menu drawn with its glyphs and colours, a
-# selection typed with the editing keys, X, Ctrl+C, a missing definition file
-# writing the error hand-off file on drive B:, and one run through a pipe.
+# selection typed with the editing keys, a window of 40 columns, X, Ctrl+C, a
+# missing definition file writing the error hand-off file on drive B:, runs
+# through a pipe (one whose reader has gone too), standard handles missing at
+# start, and the cut of control.bat on a disk that takes no new file.
 #
 # Left out, because Wine's console differs from Windows there: resize events,
 # the cursor's size, Ctrl+Break, Ctrl+Z and Ctrl+\, closing the console (Wine's
@@ -24,6 +26,7 @@ SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/dudi-wine.XXXXXX")
 TMUX_SOCKET="dudi-wine-$$"
 cleanup() {
     tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
+    umount "$SCRATCH"/run.*/disk 2>/dev/null
     rm -f "$DRIVE_B"
     rm -rf "$SCRATCH"
 }
@@ -97,6 +100,23 @@ tmux_keys 1 2 Space 3 4 C-Left C-End F1 M-x Enter
 ends "$d" "word keys"
 expect_eq "'12 ' chose 12" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 12\r\n')"
 
+# A console window of 40 columns: a window onto the left part of the 80-column
+# screen, nothing wrapped or scrolled; the answer (typed beyond the window's
+# edge) works.
+d=$(fresh_dir)
+menu12 >"$d/selbox1.dat"
+tmux_command "$d" "'$WINE' '$DUDI_WINDOWS_BUILD/selbox1.exe' 2>.stderr" 40
+wait_for_screen "Enter your selection please ... ?"
+screen=$(tmux_screen)
+expect_eq "40 columns: the title's left part on row 2" "$(sed -n 2p <<<"$screen")" \
+    "                   ║    APPLICATIONS  DU"
+expect_eq "40 columns: the prompt on row 22" "$(sed -n 22p <<<"$screen")" \
+    "     ║ Enter your selection please ... ?"
+expect_eq "40 columns: the first entry on row 5" "$(sed -n 5p <<<"$screen")" "     1. Item 1"
+tmux_keys 5 Enter
+ends "$d" "40 columns"
+expect_eq "40 columns: selection 5" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 5\r\n')"
+
 # X, after an answer out of range that draws the menu again.
 menu_run
 tmux_keys 9 9
@@ -143,5 +163,71 @@ expect_eq "pipe: exit code" "$?" 0
 expect_eq "pipe: selection 7" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 7\r\n')"
 expect_eq "pipe: the title as text" "$(grep -c $'APPLICATIONS  DUDI  1     ║\r$' "$d/out")" 1
 expect_eq "pipe: standard error" "$(cat "$d/err")" ""
+
+# Through a pipe whose reader has gone before the first write: the text is
+# lost, the run goes on and ends as usual.
+d=$(fresh_dir)
+menu12 >"$d/selbox1.dat"
+(cd "$d" && printf '7\r' | "$WINE" "$DUDI_WINDOWS_BUILD/selbox1.exe" 2>err; echo $? >.exit) | :
+expect_eq "reader gone: exit code" "$(cat "$d/.exit")" 0
+expect_eq "reader gone: selection 7" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 7\r\n')"
+expect_eq "reader gone: standard error" "$(cat "$d/err")" ""
+
+# Standard handles missing at start, given by a launcher (built here with the
+# cross compiler) as null, INVALID_HANDLE_VALUE, a number that is no open
+# handle, or null in a process without a console. A missing input is at its
+# end: 62 at 600; a missing output or error takes the text silently.
+LAUNCHER="$SCRATCH/launcher.exe"
+x86_64-w64-mingw32-g++-posix -municode -O2 -Wall -Wextra -Werror -static -o "$LAUNCHER" \
+    "$(dirname "${BASH_SOURCE[0]}")/closed_handles_launcher.cpp"
+expect_eq "launcher built" "$?" 0
+# missing_handles WHICH VALUE INPUT: selbox1.exe started by the launcher in a
+# fresh directory `d` with INPUT on its standard input; output in d/out.
+missing_handles() {
+    d=$(fresh_dir)
+    menu12 >"$d/selbox1.dat"
+    (cd "$d" && printf "$3" | "$WINE" "$LAUNCHER" "$1" "$2" "$DUDI_WINDOWS_BUILD/selbox1.exe" \
+        >out 2>err)
+    expect_eq "missing $1 ($2): exit code" "$?" 0
+    expect_eq "missing $1 ($2): standard error" "$(cat "$d/err")" ""
+}
+for value in null invalid stale detached; do
+    missing_handles i "$value" '3\r'
+    expect_eq "missing i ($value): 62 at 600" "$(bytes_of "$d/b/control.bat")" "$(trap_file 62 600)"
+    expect_eq "missing i ($value): the menu shown" "$(grep -c 'Type X to EXIT' "$d/out")" 1
+    missing_handles oe "$value" '3\r'
+    expect_eq "missing oe ($value): selection 3" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 3\r\n')"
+    expect_eq "missing oe ($value): no error hand-off" "$(ls "$d/b")" ""
+    expect_eq "missing oe ($value): nothing written" "$(bytes_of "$d/out")" "$(bytes '')"
+done
+missing_handles ioe null ''
+expect_eq "missing ioe: 62 at 600" "$(bytes_of "$d/b/control.bat")" "$(trap_file 62 600)"
+
+# The cut of control.bat (a break) when the disk has no new file left after
+# the opening (a tmpfs of 16 inodes, filled once the menu is up): the old list
+# goes all the same, the file is emptied where it stands.
+d=$(fresh_dir)
+mkdir "$d/disk"
+if mount -t tmpfs -o size=256k,nr_inodes=16 tmpfs "$d/disk" 2>/dev/null; then
+    printf '***First\r\necho 1\r\n' >"$d/disk/selbox1.dat"
+    printf 'old\r\n' >"$d/disk/control.bat"
+    mkfifo "$d/in"
+    (cd "$d/disk" && exec "$WINE" "$DUDI_WINDOWS_BUILD/selbox1.exe" <"$d/in" >"$d/out" 2>"$d/err") &
+    pid=$!
+    exec 3>"$d/in"
+    wait_for_file "$d/out" "Type X to EXIT"
+    for i in $(seq 1 40); do (: >"$d/disk/f$i") 2>/dev/null || break; done
+    printf '1\003' >&3
+    exec 3>&-
+    wait "$pid"
+    expect_eq "cut on a full disk: exit code" "$?" 0
+    expect_eq "cut on a full disk: *Break*" "$(grep -c '? 1\*Break\*' "$d/out")" 1
+    expect_eq "cut on a full disk: nothing reported" "$(grep -ac 'Disk full' "$d/out")" 0
+    expect_eq "cut on a full disk: control.bat empty" "$(bytes_of "$d/disk/control.bat")" "$(bytes '')"
+    expect_eq "cut on a full disk: standard error" "$(cat "$d/err")" ""
+    umount "$d/disk"
+else
+    echo "SKIP: the cut on a full disk needs to mount a tmpfs"
+fi
 
 finish

@@ -140,5 +140,34 @@ TEST(WindowsDosConsole, OnlyAConsoleHandleIsTheConsole) {
     EXPECT_FALSE(isConsoleHandle(INVALID_HANDLE_VALUE));
 }
 
+// Standard handles missing at start: the process got none, INVALID_HANDLE_VALUE,
+// or a value that is no open handle of its own (here one just closed).
+TEST(WindowsDosConsole, AMissingStandardHandleIsClosed) {
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    ASSERT_NE(CreatePipe(&read, &write, nullptr, 0), 0);
+    EXPECT_EQ(openHandleOrNull(read), read);
+    CloseHandle(read);
+    EXPECT_EQ(openHandleOrNull(read), nullptr) << "closed";
+    EXPECT_EQ(openHandleOrNull(nullptr), nullptr);
+    EXPECT_EQ(openHandleOrNull(INVALID_HANDLE_VALUE), nullptr);
+
+    ConsoleBreak consoleBreak;
+    WindowsKeyboard keyboard(nullptr, false);
+    EXPECT_EQ(readKeys(keyboard, 2), (std::vector<std::optional<Key>>{std::nullopt, std::nullopt}))
+        << "a closed standard input is at its end";
+
+    WindowsDosConsole closed(StandardHandles{});
+    EXPECT_FALSE(closed.standardInputIsConsole());
+    EXPECT_FALSE(closed.standardOutputIsConsole());
+    closed.writeStandardOutput("lost\r\n");
+
+    // A pipe whose reader has gone: the writes fail and the text is lost.
+    WindowsDosConsole piped(StandardHandles{nullptr, write});
+    piped.writeStandardOutput("lost\r\n");
+    piped.writeStandardOutput(std::string(100000, 'x'));
+    CloseHandle(write);
+}
+
 }  // namespace
 }  // namespace dudi

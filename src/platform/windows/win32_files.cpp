@@ -233,7 +233,16 @@ public:
             fail(err::PermissionDenied);
         }
         staging_.reset();
-        const std::unique_ptr<StagingFile> empty = stage();
+        const auto empty = std::make_unique<StagingFile>(name_, attributes_);
+        if (!*empty) {
+            // No new file can be had here (the directory or the disk filled up
+            // since the opening): the old content must go all the same, so the
+            // file is emptied where it stands.
+            if (!emptyInPlace()) {
+                fail(win32ErrorNumber(Win32FileStep::Write, empty->error()));
+            }
+            return;
+        }
         if (const DWORD code = empty->replace(name_); code != 0) {
             fail(win32ErrorNumber(Win32FileStep::Write, code));
         }
@@ -249,6 +258,26 @@ public:
     }
 
 private:
+    // Cuts the file that has the name to nothing and writes that to the disk;
+    // false when there is no such disk file or it cannot be cut. A link (a
+    // reparse point) is not followed: the replacement would have put a file
+    // in its place, not written to what it points to.
+    bool emptyInPlace() const {
+        const HANDLE handle = CreateFileW(
+            name_.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        BY_HANDLE_FILE_INFORMATION information{};
+        const bool emptied = GetFileType(handle) == FILE_TYPE_DISK &&
+                             GetFileInformationByHandle(handle, &information) != 0 &&
+                             (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+                             SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN) != 0 &&
+                             SetEndOfFile(handle) != 0 && FlushFileBuffers(handle) != 0;
+        return CloseHandle(handle) != 0 && emptied;
+    }
+
     std::unique_ptr<StagingFile> stage() const {
         auto staging = std::make_unique<StagingFile>(name_, attributes_);
         if (!*staging) {

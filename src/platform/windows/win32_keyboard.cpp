@@ -114,8 +114,10 @@ std::optional<Key> WindowsKeyboard::readByte() {
         }
         std::array<char, kReadSize> bytes{};
         DWORD read = 0;
-        // A pipe whose writer has gone reports ERROR_BROKEN_PIPE: its end, as 0 bytes are.
-        if (ReadFile(input_, bytes.data(), kReadSize, &read, nullptr) == 0 || read == 0) {
+        // A pipe whose writer has gone reports ERROR_BROKEN_PIPE: its end, as 0
+        // bytes are; a closed standard input (null) is at its end from the start.
+        if (input_ == nullptr || ReadFile(input_, bytes.data(), kReadSize, &read, nullptr) == 0 ||
+            read == 0) {
             ended_ = true;
             read = 0;
         }
