@@ -18,6 +18,7 @@
 #include "fakes/memory_files.h"
 #include "fakes/virtual_terminal.h"
 #include "platform/keyboard.h"
+#include "platform/posix/descriptor_output.h"
 #include "selector/build_profile.h"
 #include "selector/driver.h"
 
@@ -494,7 +495,8 @@ TEST(DescriptorOutput, SizeFromThePtyAndEveryByteThroughAPipe) {
     ws.ws_row = 43;
     ws.ws_col = 132;
     ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &ws), 0);
-    const DisplayGeometry g = TerminalDisplay(slave).geometry();
+    const DisplayGeometry g =
+        TerminalDisplay(std::make_unique<DescriptorOutput>(slave, nullptr)).geometry();
     EXPECT_EQ(g.rows, 43);
     EXPECT_EQ(g.columns, 80);
     ::close(slave);
@@ -512,7 +514,7 @@ TEST(DescriptorOutput, SizeFromThePtyAndEveryByteThroughAPipe) {
         }
     });
     {
-        auto out = descriptorOutput(pipeFds[1]);
+        auto out = std::make_unique<DescriptorOutput>(pipeFds[1], nullptr);
         EXPECT_FALSE(out->size().has_value());
         out->write(big);
     }

@@ -114,8 +114,4 @@ std::optional<DisplayGeometry> DescriptorOutput::size() {
     return DisplayGeometry{ws.ws_row, ws.ws_col};
 }
 
-std::unique_ptr<DisplayOutput> descriptorOutput(int fd) {
-    return std::make_unique<DescriptorOutput>(fd, nullptr);
-}
-
 }  // namespace dudi

@@ -1,13 +1,9 @@
 // The terminal display: the encoder's bytes written to the terminal.
 #include "platform/posix/terminal_display.h"
 
-#include "platform/posix/locale_character_set.h"
 #include "platform/screen_geometry.h"
 
 namespace dudi {
-
-TerminalDisplay::TerminalDisplay(int fd)
-    : TerminalDisplay(descriptorOutput(fd), localeCharacterSet()) {}
 
 TerminalDisplay::TerminalDisplay(std::unique_ptr<DisplayOutput> output, CharacterSet set)
     : output_(std::move(output)), encoder_(set) {

@@ -24,15 +24,8 @@ public:
     virtual std::optional<DisplayGeometry> size() = 0;
 };
 
-// Output to a file descriptor with write(2), retried on EINTR and partial
-// writes; the size from TIOCGWINSZ. A terminal that has gone away (EIO after a
-// hang-up) swallows the bytes: nothing is left to report to.
-std::unique_ptr<DisplayOutput> descriptorOutput(int fd);
-
 class TerminalDisplay : public Display {
 public:
-    // Glyphs in the locale's character set (localeCharacterSet()).
-    explicit TerminalDisplay(int fd);
     explicit TerminalDisplay(std::unique_ptr<DisplayOutput> output,
                              CharacterSet set = CharacterSet::Utf8);
 
