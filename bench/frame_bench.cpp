@@ -27,7 +27,7 @@
 #include "fakes/memory_dos_console.h"
 #include "fakes/memory_files.h"
 #include "fakes/scripted_keyboard.h"
-#include "platform/posix/terminal_display.h"
+#include "platform/terminal_display.h"
 #include "selector/build_profile.h"
 #include "selector/driver.h"
 
@@ -250,7 +250,8 @@ int printFigures(int runs) {
         test::MemoryDosConsole dos{true, true};
         test::MemoryFiles files;
         files.files["C:\\SELBOX1.DAT"] = definition;
-        TerminalDisplay display(std::make_unique<RecordingOutput>(recorder));
+        RecordingOutput output(recorder);
+        TerminalDisplay display(output);
         MarkingKeyboard keyboard(
             recorder,
             {Key::typed('0'), Key::typed('\r'), Key::of(KeyCode::Redraw), Key::typed('1'),

@@ -12,29 +12,12 @@
 #include "platform/posix/posix_keyboard.h"
 #include "platform/posix/posix_terminal.h"
 #include "platform/posix/standard_handles.h"
-#include "platform/posix/terminal_display.h"
 #include "platform/stream_display.h"
+#include "platform/terminal_display.h"
 #include "selector/build_profile.h"
 #include "selector/driver.h"
 
 #include <unistd.h>
-
-namespace {
-
-// The terminal presenter's way to the one output of the run, which the direct
-// console output writes through too: one description of the terminal, and one
-// decision to give up on it when it stalls at an end.
-class SharedOutput final : public dudi::DisplayOutput {
-public:
-    explicit SharedOutput(dudi::DisplayOutput& output) : output_(output) {}
-    void write(std::string_view bytes) override { output_.write(bytes); }
-    std::optional<dudi::DisplayGeometry> size() override { return output_.size(); }
-
-private:
-    dudi::DisplayOutput& output_;
-};
-
-}  // namespace
 
 int main() {
     using namespace dudi;
@@ -50,8 +33,7 @@ int main() {
     std::unique_ptr<Display> display;
     TextStream* stream = nullptr;
     if (dosConsole.standardOutputIsConsole()) {
-        display = std::make_unique<TerminalDisplay>(std::make_unique<SharedOutput>(consoleOutput),
-                                                    characterSet);
+        display = std::make_unique<TerminalDisplay>(consoleOutput, characterSet);
     } else {
         auto streamDisplay = std::make_unique<StreamDisplay>(
             [&consoleOutput](std::string_view bytes) { consoleOutput.write(bytes); }, "\n",

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "platform/posix/posix_terminal.h"
-#include "platform/posix/terminal_display.h"
+#include "platform/terminal_display.h"
 
 namespace dudi {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/dos_console.h"
-#include "platform/posix/terminal_display.h"
+#include "platform/terminal_display.h"
 
 namespace dudi {
 
