@@ -7,8 +7,10 @@
 // terminal stopped by XOFF, a pseudo-terminal nobody reads, a full pipe) ends
 // once the terminal's end request is held: the output is then given a short
 // grace, and what it does not take within it is dropped, with everything
-// written after it. On a terminal the loop writes through a file description
-// of its own, opened non-blocking, so that no write can wait past a signal.
+// written after it; a terminal then drops what it holds unwritten and is sent
+// the reset of colours and cursor, so that the shell gets its cursor back. On a terminal the loop
+// writes through a file description of its own, opened non-blocking, so that no write can wait past
+// a signal.
 #pragma once
 
 #include <chrono>

@@ -103,13 +103,13 @@ std::optional<Key> PosixKeyboard::readByte() {
 }
 
 bool PosixKeyboard::fill(std::string& into, int timeoutMilliseconds) {
-    std::array<pollfd, 2> wait{{{terminal_.fd(), POLLIN, 0}, {terminal_.wakeFd(), POLLIN, 0}}};
+    std::array<pollfd, 2> wait{{{terminal_.fd(), POLLIN, 0}, {terminal_.signalFd(), POLLIN, 0}}};
     const int ready = ::poll(wait.data(), wait.size(), timeoutMilliseconds);
     if (ready == 0 || (ready < 0 && errno == EINTR)) {
         return false;
     }
     if (ready > 0 && wait[1].revents != 0) {
-        terminal_.drainWake();  // a signal came: the caller looks at the flags first
+        terminal_.takeSignals();  // a signal came: the caller looks at the flags first
         return false;
     }
     std::array<char, kReadSize> buffer{};

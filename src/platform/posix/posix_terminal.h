@@ -1,44 +1,50 @@
 // The keyboard terminal in raw mode, and the signals that must give it back.
-// One PosixTerminal at a time: it owns the process's handlers for SIGINT,
-// SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH and every signal whose default
-// action ends the process (SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-// SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-// SIGIO, SIGPWR, SIGSTKFLT and the real-time signals) while it lives. SIGPIPE
-// and SIGXFSZ are left alone: the program ignores them, so that a write to a
-// pipe without a reader or past a file-size limit fails instead.
+// One PosixTerminal at a time. The first one installs the process's handlers,
+// for good: for SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU,
+// and the signals of a fault (SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGTRAP, SIGSYS). A signal the parent left ignored stays ignored. SIGWINCH,
+// SIGCONT and every other signal whose default action ends the process
+// (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR,
+// SIGSTKFLT and the real-time signals) are blocked instead and taken from a
+// signal descriptor (signalfd) where the program waits: the keyboard and the
+// output poll it. One that comes while the program does not wait (it loads
+// the definition file, it writes the hand-off file) is taken at the next wait,
+// or at the end, when the terminal has been given back. SIGPIPE and SIGXFSZ
+// are left alone: the program ignores them, so that a write to a pipe without
+// a reader or past a file-size limit fails instead.
 //
 // Raw mode: no flow control (Ctrl+S, Ctrl+Q), no CR to LF, no line editing or
 // echo, 8 bits. Ctrl+\ and Ctrl+Z arrive as bytes. Ctrl+C ends the process
 // with SIGINT, as it ends any command, until the program reads keys or holds
 // its end requests: nothing asks for a key yet, and a definition file that
 // never ends loading (a FIFO, a terminal) must still be broken off; from then
-// on it is a byte too. The
-// output processing is switched off only when standard output is the same
-// terminal. Raw mode is applied with TCSANOW, so keys typed ahead are kept;
-// how many bytes were already queued is noted, for they were translated under
-// the settings in force when they were typed (with ICRNL, Enter came as LF).
+// on it is a byte too, and SIGINT is blocked and taken from the descriptor.
+// The output processing is switched off only when standard output is the
+// same terminal. Raw mode is applied with TCSANOW, so keys typed ahead are
+// kept; how many bytes were already queued is noted, for they were translated
+// under the settings in force when they were typed (with ICRNL, Enter came as
+// LF).
 //
 // Every way out restores exactly the settings found at start: the destructor,
-// an exit() that skips it, and the fatal signals, whose handler also resets
-// colours, cursor visibility and shape on a terminal output (without waiting
-// for an output that takes nothing), then dies of the same signal.
+// an exit() that skips it, and the fatal signals, whose handler also drops
+// the output the terminal has not taken yet and resets colours, cursor
+// visibility and shape on a terminal output (without waiting for an output
+// that takes nothing), then dies of the same signal. SIGTSTP, SIGTTIN and
+// SIGTTOU give the terminal back in the same way before the process stops,
+// and take it again when it continues.
 //
 // SIGTERM and SIGHUP are fatal in the same way until holdEndRequests(). From
-// then on the first of them is held for the program, which ends the run
-// itself at its next safe point (the keyboard and the output stop waiting at
-// once); the destructor, after giving the terminal back, dies of the held
-// signal, so that the exit status still tells what ended the run. Those that
-// come while one is held change nothing (a hang-up often brings SIGHUP twice,
-// or SIGHUP and SIGTERM); SIGQUIT still ends the process at once.
-//
-// Every handler also writes a byte to a wake-up pipe: a wait that polls it
-// beside the terminal cannot sleep through a signal that came just before it.
+// then on they are blocked, and the first of them is held for the program,
+// which ends the run itself at its next safe point (the keyboard and the
+// output stop waiting at once); the destructor, after giving the terminal
+// back, dies of the held signal, so that the exit status still tells what
+// ended the run. Those that come while one is held change nothing (a hang-up
+// often brings SIGHUP twice, or SIGHUP and SIGTERM); SIGQUIT still ends the
+// process at once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 #include <signal.h>
 #include <termios.h>
@@ -96,20 +102,30 @@ public:
     // The held SIGTERM or SIGHUP, 0 for none. It stays until the process ends.
     int endRequest() const;
 
-    // The read end of the wake-up pipe (-1 when there is none), and taking
-    // the bytes out of it once a poll has seen it readable.
-    int wakeFd() const { return wakeRead_; }
-    void drainWake();
+    // The signal descriptor (-1 when there is none), and acting on the
+    // signals in it once a poll has seen it readable: the flags above are
+    // set, and a signal that ends the process ends it.
+    int signalFd() const { return signalFd_; }
+    void takeSignals();
 
 private:
+    // Blocks SIGINT (and, with `endRequests`, SIGTERM and SIGHUP), to be
+    // taken from the descriptor from now on.
+    void takeSignalsFromNowOn(bool endRequests);
+
     int fd_;
     bool isTerminal_ = false;
     std::uint8_t eraseCharacter_ = 0x7F;
     std::size_t typedAhead_ = 0;
     InputTranslation typedAheadTranslation_;
-    std::vector<std::pair<int, struct sigaction>> previousHandlers_;
-    int wakeRead_ = -1;
-    int wakeWrite_ = -1;
+    int signalFd_ = -1;
+    sigset_t originalMask_{};  // the mask found at start, put back at the end
+    sigset_t asked_{};         // the signals whose disposition is known
 };
+
+// Drops what the terminal `fd` holds unwritten and sends it the reset of
+// colours, cursor visibility and shape without waiting: for an output that
+// stalled, so that at least the reset arrives. Async-signal-safe.
+void dropOutputAndResetDisplay(int fd);
 
 }  // namespace dudi
