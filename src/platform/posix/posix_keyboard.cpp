@@ -55,8 +55,10 @@ std::optional<Key> PosixKeyboard::readTerminalKey() {
         }
         if (ended_) {
             // The terminal hung up. The kernel sends its SIGHUP to the session's
-            // leader, which need not pass it on: the hang-up is taken as that signal.
+            // leader, which need not pass it on: the hang-up is taken as that
+            // signal (held in the signal descriptor once end requests are).
             ::raise(SIGHUP);
+            terminal_.takeSignals();
             return std::nullopt;
         }
         int timeout = -1;
