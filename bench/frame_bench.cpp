@@ -1,11 +1,14 @@
-// Figures for the menu frame: bytes sent to the terminal for the first frame,
+// Figures for the menu frame and for a whole run, each beside the floor (a
+// program that writes a careful precomputed frame of the same menu and does
+// nothing else) where there is one. The frame: bytes sent for the first frame,
 // for a redraw and for single keys at the prompt, write calls per frame, the
-// time from process start to the first full frame, and the instructions of a
-// whole run (valgrind's callgrind; "n/a" with the reason without it), each
-// beside the floor (a careful precomputed frame of the same menu written by a
-// program that does nothing else) where there is one.
+// time from process start to the first full frame. A whole run (start, first
+// frame, X, end) of a realistic menu at 20 and at 32 selections: wall and CPU
+// time, system calls (strace), instructions (valgrind's callgrind) and what
+// each selection more costs, peak memory, bytes on the wire. A tool that is
+// missing gives "n/a" with the reason.
 //
-//   dudi_bench [RUNS]               print the figures (RUNS timed starts, default 200)
+//   dudi_bench [RUNS]               print the figures (RUNS timed runs each, default 200)
 //   dudi_bench --floor-header FILE  write the floor frame as a C++ header (build step)
 #include <poll.h>
 #include <pty.h>
@@ -292,47 +295,52 @@ double median(std::vector<double> v) {
 // A whole run (start, first frame, X, end) of the realistic menu at 20 and at
 // 32 selections, beside the floor program (start, its frame, end).
 void printWholeRuns(const std::string& bin, const std::filesystem::path& scratch, int runs) {
-    const std::string directory = scratch.string();
     const std::string selbox1 = bin + "/selbox1";
     const std::string floorProgram = bin + "/dudi_floor";
-    const auto useMenu = [&](int selections) {
-        std::ofstream(scratch / "selbox1.dat", std::ios::binary) << menuOf(selections);
+    // A directory per menu, so that the runs of the three can take turns:
+    // whatever else the machine does then weighs on each alike.
+    const auto directoryWith = [&](int selections) {
+        const std::filesystem::path d = scratch / ("menu" + std::to_string(selections));
+        std::filesystem::create_directories(d);
+        std::ofstream(d / "selbox1.dat", std::ios::binary) << menuOf(selections);
+        return d.string();
     };
     struct Figures {
+        Figures(std::string p, std::string d, bool a)
+            : program(std::move(p)), directory(std::move(d)), answers(a) {}
+        std::string program, directory;
+        bool answers;
         std::vector<double> wall, cpu;
         long peak = 0;
         std::size_t bytes = 0;
         std::optional<double> calls, instructions;
     };
-    const auto measure = [&](const std::string& program, int selections, bool answers) {
-        Figures f;
-        if (selections > 0) {
-            useMenu(selections);
+    Figures at20{selbox1, directoryWith(20), true};
+    Figures at32{selbox1, directoryWith(32), true};
+    Figures floor{floorProgram, directoryWith(0), false};
+    for (int i = 0; i < runs; ++i) {
+        for (Figures* f : {&at20, &at32, &floor}) {
+            const Run run = runInTerminal({f->program}, f->directory, f->answers);
+            f->wall.push_back(run.wallMicros);
+            f->cpu.push_back(run.cpuMicros);
+            f->bytes = run.bytes;
         }
-        for (int i = 0; i < runs; ++i) {
-            const Run run = runInTerminal({program}, directory, answers);
-            f.wall.push_back(run.wallMicros);
-            f.cpu.push_back(run.cpuMicros);
-            f.bytes = run.bytes;
-        }
-        f.peak = runInTerminal({program}, directory, answers, true).peakKilobytes;
+    }
+    for (Figures* f : {&at20, &at32, &floor}) {
+        f->peak = runInTerminal({f->program}, f->directory, f->answers, true).peakKilobytes;
         std::string why;
-        f.calls = systemCallsOfRun(program, directory, answers, why);
-        if (!f.calls) {
+        f->calls = systemCallsOfRun(f->program, f->directory, f->answers, why);
+        if (!f->calls) {
             std::printf("(system calls: %s)\n", why.c_str());
         }
-        f.instructions = instructionsOfRun(program, directory, answers, why);
-        if (!f.instructions) {
+        f->instructions = instructionsOfRun(f->program, f->directory, f->answers, why);
+        if (!f->instructions) {
             std::printf("(instructions: %s)\n", why.c_str());
         }
-        return f;
-    };
-    const Figures at20 = measure(selbox1, 20, true);
-    const Figures at32 = measure(selbox1, 32, true);
-    const Figures floor = measure(floorProgram, 0, false);
+    }
     const std::optional<double> empty = [&] {
         std::string why;
-        return instructionsOfRun(bin + "/dudi_empty", directory, false, why);
+        return instructionsOfRun(bin + "/dudi_empty", floor.directory, false, why);
     }();
 
     std::printf("%-34s %9s %9s %9s %7s %7s\n", "whole run: start, frame, X, end", "20 sel.",
