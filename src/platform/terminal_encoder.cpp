@@ -281,10 +281,38 @@ void TerminalEncoder::draw(const Frame& frame) {
             }
             if (cells[c].attribute == attribute_ && row_ == r && column_ == c + 1 &&
                 column_ < terminal_.columns) {
-                // The next cell of a run: its glyph alone.
-                out_.put(glyphs_[cells[c].code]);
-                seen[c] = looks(cells[c]);
-                ++column_;
+                // The next cells of a run: their glyphs alone, as long as each
+                // is new, in the attribute in force and short of the last column.
+                const std::uint8_t attribute = cells[c].attribute;
+                const int end = std::min(columns, terminal_.columns - 1);
+                const auto asShown = [&](int k) {
+                    return std::bit_cast<std::uint16_t>(cells[k]) ==
+                               std::bit_cast<std::uint16_t>(before[k]) ||
+                           looks(cells[k]) == seen[k];
+                };
+                const auto continues = [&](int k) {
+                    return k < end && cells[k].attribute == attribute && !asShown(k);
+                };
+                int k = c;
+                for (;;) {
+                    out_.put(glyphs_[cells[k].code]);
+                    seen[k] = looks(cells[k]);
+                    if (!continues(k + 1)) {
+                        // One cell already shown between two of the run: written
+                        // again as it is shown, which no cursor move undercuts.
+                        if (k + 1 >= end || !asShown(k + 1) || !fits(seen[k + 1], attribute) ||
+                            !continues(k + 2)) {
+                            break;
+                        }
+                        before[k + 1] = cells[k + 1];
+                        out_.put(glyphs_[seen[k + 1].code]);
+                        ++k;
+                    }
+                    ++k;
+                    before[k] = cells[k];
+                }
+                column_ = k + 2;
+                c = k;
                 continue;
             }
             sendCell(frame, r, c + 1);
