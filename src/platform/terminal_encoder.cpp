@@ -283,34 +283,51 @@ void TerminalEncoder::draw(const Frame& frame) {
                 column_ < terminal_.columns) {
                 // The next cells of a run: their glyphs alone, as long as each
                 // is new, in the attribute in force and short of the last column.
+                // They go straight into the buffer, which has room for all: a
+                // glyph is copied whole, its three bytes and its size, of which
+                // the size counts.
+                static_assert(sizeof(EncodedGlyph) == 4);
                 const std::uint8_t attribute = cells[c].attribute;
                 const int end = std::min(columns, terminal_.columns - 1);
-                const auto asShown = [&](int k) {
-                    return std::bit_cast<std::uint16_t>(cells[k]) ==
-                               std::bit_cast<std::uint16_t>(before[k]) ||
-                           looks(cells[k]) == seen[k];
+                const GlyphTable& glyphs = glyphs_;
+                char* at = out_.reserve(3 * static_cast<std::size_t>(end - c + 1) + 1);
+                const auto put = [&at](const EncodedGlyph& glyph) {
+                    std::memcpy(at, &glyph, sizeof glyph);
+                    at += glyph.size;
                 };
+                const auto bits = [](ScreenCell cell) {
+                    return std::bit_cast<std::uint16_t>(cell);
+                };
+                const auto unchanged = [&](int k) { return bits(cells[k]) == bits(before[k]); };
+                // Whether cell k continues the run; then `look` is how it looks.
+                ScreenCell look = looks(cells[c]);
                 const auto continues = [&](int k) {
-                    return k < end && cells[k].attribute == attribute && !asShown(k);
+                    if (k >= end || cells[k].attribute != attribute || unchanged(k)) {
+                        return false;
+                    }
+                    look = looks(cells[k]);
+                    return bits(look) != bits(seen[k]);
                 };
                 int k = c;
                 for (;;) {
-                    out_.put(glyphs_[cells[k].code]);
-                    seen[k] = looks(cells[k]);
-                    if (!continues(k + 1)) {
+                    put(glyphs[cells[k].code]);
+                    seen[k] = look;
+                    if (continues(k + 1)) {
+                        ++k;
+                    } else if (k + 2 < end &&
+                               (unchanged(k + 1) || looks(cells[k + 1]) == seen[k + 1]) &&
+                               fits(seen[k + 1], attribute) && continues(k + 2)) {
                         // One cell already shown between two of the run: written
                         // again as it is shown, which no cursor move undercuts.
-                        if (k + 1 >= end || !asShown(k + 1) || !fits(seen[k + 1], attribute) ||
-                            !continues(k + 2)) {
-                            break;
-                        }
                         before[k + 1] = cells[k + 1];
-                        out_.put(glyphs_[seen[k + 1].code]);
-                        ++k;
+                        put(glyphs[seen[k + 1].code]);
+                        k += 2;
+                    } else {
+                        break;
                     }
-                    ++k;
                     before[k] = cells[k];
                 }
+                out_.written(at);
                 column_ = k + 2;
                 c = k;
                 continue;
