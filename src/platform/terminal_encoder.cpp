@@ -298,11 +298,11 @@ void TerminalEncoder::draw(const Frame& frame) {
                 const auto bits = [](ScreenCell cell) {
                     return std::bit_cast<std::uint16_t>(cell);
                 };
-                const auto unchanged = [&](int k) { return bits(cells[k]) == bits(before[k]); };
-                // Whether cell k continues the run; then `look` is how it looks.
+                // Whether cell k continues the run (it looks other than shown,
+                // which a cell as it was never does); then `look` is how it looks.
                 ScreenCell look = looks(cells[c]);
                 const auto continues = [&](int k) {
-                    if (k >= end || cells[k].attribute != attribute || unchanged(k)) {
+                    if (k >= end || cells[k].attribute != attribute) {
                         return false;
                     }
                     look = looks(cells[k]);
@@ -314,19 +314,18 @@ void TerminalEncoder::draw(const Frame& frame) {
                     seen[k] = look;
                     if (continues(k + 1)) {
                         ++k;
-                    } else if (k + 2 < end &&
-                               (unchanged(k + 1) || looks(cells[k + 1]) == seen[k + 1]) &&
+                    } else if (k + 2 < end && looks(cells[k + 1]) == seen[k + 1] &&
                                fits(seen[k + 1], attribute) && continues(k + 2)) {
                         // One cell already shown between two of the run: written
                         // again as it is shown, which no cursor move undercuts.
-                        before[k + 1] = cells[k + 1];
                         put(glyphs[seen[k + 1].code]);
                         k += 2;
                     } else {
                         break;
                     }
-                    before[k] = cells[k];
                 }
+                std::memcpy(before + c, cells + c,
+                            static_cast<std::size_t>(k - c + 1) * sizeof(ScreenCell));
                 out_.written(at);
                 column_ = k + 2;
                 c = k;
