@@ -194,6 +194,24 @@ for signal in USR1 USR2 ALRM VTALRM PROF XCPU SYS TRAP ILL PWR STKFLT IO RTMIN+3
     expect_eq "SIG$signal: terminal restored" "$(cat "$d/.stty-after")" "$(cat "$d/.stty-before")"
 done
 
+# Signals the parent left ignored stay ignored: SIGUSR1 (which the program
+# takes where it waits) and SIGHUP (which has a handler) change nothing, and
+# the run goes on to its answer.
+d=$(setup)
+small_menu >"$d/selbox1.dat"
+mkfifo "$d/in"
+(cd "$d" && trap '' USR1 HUP && DUDI_DRIVE_B="$d/b" exec "$DUDI_BUILD/selbox1" <"$d/in" >"$d/out") &
+pid=$!
+exec 3>"$d/in"
+wait_for_file "$d/out" "Type X to EXIT"
+kill -s USR1 "$pid"
+kill -s HUP "$pid"
+printf '2\r' >&3
+exec 3>&-
+wait "$pid" 2>/dev/null
+expect_eq "ignored SIGUSR1 and SIGHUP: exit status" "$?" 0
+expect_eq "ignored SIGUSR1 and SIGHUP: control.bat" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 2\r\n')"
+
 # A terminal nobody reads: the program's output stalls once the terminal's
 # buffer is full (resizes make it redraw again and again). SIGTERM still ends
 # the run at once: the pending output is dropped, control.bat cut to nothing,

@@ -120,17 +120,22 @@ void onInterrupt(int signal, siginfo_t* info, void*) {
     state.interrupt = 1;
 }
 
+// Installs `action` for `signal`, but a signal the parent left ignored stays so.
+void install(int signal, const struct sigaction& action) {
+    struct sigaction previous {};
+    ::sigaction(signal, &action, &previous);
+    if (previous.sa_handler == SIG_IGN) {
+        ::sigaction(signal, &previous, nullptr);
+        sigaddset(&state.parentIgnored, signal);
+    }
+}
+
 void install(int signal, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a waiting poll, read or write returns EINTR
-    struct sigaction previous {};
-    ::sigaction(signal, &action, &previous);
-    if (previous.sa_handler == SIG_IGN) {
-        ::sigaction(signal, &previous, nullptr);  // ignored it stays
-        sigaddset(&state.parentIgnored, signal);
-    }
+    install(signal, action);
 }
 
 // SIGTSTP, and SIGTTIN and SIGTTOU (a background run that touches the
@@ -275,12 +280,7 @@ PosixTerminal::PosixTerminal(int fd) : fd_(fd) {
         interrupt.sa_sigaction = onInterrupt;
         sigemptyset(&interrupt.sa_mask);
         interrupt.sa_flags = SA_SIGINFO;
-        struct sigaction previous {};
-        ::sigaction(SIGINT, &interrupt, &previous);
-        if (previous.sa_handler == SIG_IGN) {
-            ::sigaction(SIGINT, &previous, nullptr);
-            sigaddset(&state.parentIgnored, SIGINT);
-        }
+        install(SIGINT, interrupt);
         std::atexit(restoreAtExit);
         state.installed = true;
     }
