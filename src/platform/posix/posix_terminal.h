@@ -64,7 +64,8 @@ void undoInputTranslation(char* bytes, std::size_t count, InputTranslation trans
 
 class PosixTerminal {
 public:
-    // Raw mode when `fd` is a terminal; the handlers are installed either way.
+    // Raw mode when `fd` is a terminal; the handlers (by the first one) and
+    // the signal descriptor either way.
     explicit PosixTerminal(int fd = STDIN_FILENO);
     ~PosixTerminal();
     PosixTerminal(const PosixTerminal&) = delete;
