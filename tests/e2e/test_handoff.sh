@@ -121,16 +121,45 @@ expect_eq "FIFO: exit code (no timeout)" "$?" 0
 expect_eq "FIFO: 75 at 320" "$(bytes_of "$d/b/control.bat")" "$(trap_file 75 320)"
 expect_eq "FIFO: still a FIFO" "$([ -p "$d/control.bat" ] && echo fifo)" fifo
 
-# A working directory the user may not write to: 75 at 320, the old file kept.
+# A working directory the user may not write to, and a control.bat there that
+# the user may write: written where it stands. With a second name it is never
+# written in place: 75 at 320, both names kept; and the same when the
+# directory turns read-only while the menu waits: 75 at 621.
 d=$(run_dir)
 chmod 0755 "$SCRATCH" "$d"
 chmod 0777 "$d/b"
 chmod 0666 "$d/control.bat"
-if setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
-    (cd "$d" && printf 'X\r' | DUDI_DRIVE_B="$d/b" \
-        setpriv --reuid=65534 --regid=65534 --clear-groups "$DUDI_BUILD/selbox1" >/dev/null)
-    expect_eq "directory not writable: 75 at 320" "$(bytes_of "$d/b/control.bat")" "$(trap_file 75 320)"
-    expect_eq "directory not writable: control.bat kept" "$(bytes_of "$d/control.bat")" "$(bytes 'old\r\n')"
+as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+if as_nobody true 2>/dev/null; then
+    (cd "$d" && printf 'X\r' | DUDI_DRIVE_B="$d/b" as_nobody "$DUDI_BUILD/selbox1" >/dev/null)
+    expect_eq "directory not writable: no error" "$(ls -A "$d/b")" ""
+    expect_eq "directory not writable: control.bat written in place" \
+        "$(bytes_of "$d/control.bat")" "$(bytes 'CLS\r\n')"
+    expect_eq "directory not writable: nothing beside it" "$(ls -A "$d" | grep -c '^\.control')" 0
+
+    printf 'old\r\n' >"$d/control.bat"
+    ln "$d/control.bat" "$d/keep.bat"
+    (cd "$d" && printf 'X\r' | DUDI_DRIVE_B="$d/b" as_nobody "$DUDI_BUILD/selbox1" >/dev/null)
+    expect_eq "directory not writable, two names: 75 at 320" "$(bytes_of "$d/b/control.bat")" "$(trap_file 75 320)"
+    expect_eq "directory not writable, two names: both kept" \
+        "$(bytes_of "$d/control.bat") $(bytes_of "$d/keep.bat")" "$(bytes 'old\r\n') $(bytes 'old\r\n')"
+
+    rm "$d/b/control.bat"
+    chmod 0777 "$d"
+    mkfifo "$d/in"
+    (cd "$d" && DUDI_DRIVE_B="$d/b" exec setpriv --reuid=65534 --regid=65534 --clear-groups \
+        "$DUDI_BUILD/selbox1" <"$d/in" >/dev/null) &
+    pid=$!
+    exec 3>"$d/in"
+    wait_for_key_wait "$pid"
+    chmod 0755 "$d"
+    printf 'X\r' >&3
+    wait "$pid"
+    exec 3>&-
+    expect_eq "directory turned read-only, two names: 75 at 621" \
+        "$(bytes_of "$d/b/control.bat")" "$(trap_file 75 621)"
+    expect_eq "directory turned read-only, two names: both kept" \
+        "$(bytes_of "$d/control.bat") $(bytes_of "$d/keep.bat")" "$(bytes 'old\r\n') $(bytes 'old\r\n')"
 else
     echo "SKIP: the not-writable directory needs setpriv to run as another user"
 fi
