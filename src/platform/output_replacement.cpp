@@ -216,8 +216,11 @@ std::unique_ptr<DosOutputFile> openReplacedOutput(std::unique_ptr<HostDirectory>
                 if (facts.readOnly) {
                     fail(err::PathFileAccessError);
                 }
-                // Refused as the system refuses writing it (another owner's file).
-                inPlace = directory->openInPlace(name);
+                // Refused as the system refuses writing it (another owner's
+                // file); on a write-protected drive nothing is written anyway.
+                if (!writeProtected) {
+                    inPlace = directory->openInPlace(name);
+                }
                 break;
             case NameKind::Missing:
                 if (writeProtected) {
