@@ -369,6 +369,9 @@ public:
         // Made for its owner alone when it is to have another file's marks;
         // those are given before the first byte.
         const mode_t initial = kept ? static_cast<mode_t>(kept->mode & 0700) : 0666;
+        // A run killed between the naming of its staging file and the rename
+        // left it behind.
+        removeLeftStaging(directory_.get(), besideName);
         std::unique_ptr<HostFileOnDisk> staging;
 #ifdef O_TMPFILE
         if (Descriptor fd(openAt(directory_.get(), ".", O_TMPFILE | O_WRONLY, initial)); fd) {
@@ -378,7 +381,6 @@ public:
         }
 #endif
         if (!staging) {
-            removeLeftStaging(directory_.get(), besideName);
             Descriptor fd;
             std::string name = freshStagingName(besideName, [&](const std::string& candidate) {
                 fd = Descriptor(openAt(directory_.get(), candidate,
