@@ -37,7 +37,8 @@ public:
 class DosOutputFile {
 public:
     virtual ~DosOutputFile() = default;
-    // The old content goes now, for good.
+    // The old content goes now, for good. Called before the first write, or
+    // not at all.
     virtual void cut() = 0;
     // Appends the bytes and returns how many the disk took; fewer than asked
     // means the disk is full. Before cut() they become the content at the

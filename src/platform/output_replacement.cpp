@@ -44,11 +44,17 @@ public:
     ReplacedOutput(const ReplacedOutput&) = delete;
     ReplacedOutput& operator=(const ReplacedOutput&) = delete;
 
+    // After a failure, or the close, the calls do nothing.
     void cut() override {
-        guarded(FileStep::Write, [&] { cutNow(); });
+        if (!finished_) {
+            guarded(FileStep::Write, [&] { cutNow(); });
+        }
     }
 
     std::size_t write(std::span<const std::uint8_t> bytes) override {
+        if (finished_) {
+            return bytes.size();
+        }
         return guarded(FileStep::Write, [&]() -> std::size_t {
             refuseIfProtected();
             if (!target_) {
@@ -67,6 +73,9 @@ public:
     }
 
     void close() override {
+        if (finished_) {
+            return;
+        }
         guarded(FileStep::Close, [&] {
             if (!cut_ && !target_) {
                 cutNow();  // nothing written: the file is emptied
@@ -86,18 +95,9 @@ public:
 
 private:
     // Runs a step; a host failure leaves the file as empty as it can be made
-    // and is raised with its number for `step`. After a failure, or the
-    // close, the steps do nothing.
+    // and is raised with its number for `step`.
     template <typename Step>
     auto guarded(FileStep step, Step&& run) -> decltype(run()) {
-        if (finished_) {
-            using Result = decltype(run());
-            if constexpr (std::is_void_v<Result>) {
-                return;
-            } else {
-                return Result{};
-            }
-        }
         try {
             return run();
         } catch (const HostFailure& failure) {
@@ -163,26 +163,29 @@ private:
         return file->names() == 1 ? std::move(file) : nullptr;
     }
 
-    // After a failure: what was staged goes; the file is emptied if the cut
-    // was due, as far as the rules let it be.
+    // After a failure: what was staged goes, and the file is emptied where
+    // the cut was due and has not made it empty, as far as the rules let it
+    // be (a file written in place is emptied through a handle of its own).
     void abandon() noexcept {
         finished_ = true;
+        target_.reset();
+        if (writeProtected_ || (cut_ && !inPlace_)) {
+            return;
+        }
         try {
-            if (inPlace_ && target_) {
-                const std::unique_ptr<HostFile> file = std::move(target_);
-                file->empty();
-                file->close();
+            if (inPlace_) {
+                if (const std::unique_ptr<HostFile> file = aloneInPlace()) {
+                    file->empty();
+                    file->close();
+                }
                 return;
             }
-            target_.reset();
-            if (!cut_ && !writeProtected_) {
-                std::unique_ptr<HostFile> empty = stagingOrInPlace();
-                if (inPlace_) {
-                    empty->empty();
-                    empty->close();
-                } else {
-                    directory_->renameOver(std::move(empty), name_);
-                }
+            std::unique_ptr<HostFile> empty = stagingOrInPlace();
+            if (inPlace_) {
+                empty->empty();
+                empty->close();
+            } else {
+                directory_->renameOver(std::move(empty), name_);
             }
         } catch (const HostFailure&) {
             // The first failure is the one reported; the file stays as it stands.

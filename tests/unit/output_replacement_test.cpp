@@ -137,6 +137,13 @@ TEST(OutputReplacement, EachFaultWhereItIsRaisedAndWhatItLeaves) {
              fs.spaceLeft = 700;
          },
          1030, 0, 61, 0, ""},
+        {"in place, the close fails: emptied",
+         [](MemoryFiles& fs) {
+             fs.files[kName] = kOld;
+             fs.refusesNewFiles = failure::kNoRoom;
+             fs.failAt(Primitive::Close, failure::kNoMedium, 1);
+         },
+         10, 0, 0, 71, ""},
         {"in place, the cut fails",
          [](MemoryFiles& fs) {
              fs.files[kName] = kOld;
