@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -317,6 +318,27 @@ TEST_F(PosixFilesTest, LinksAreReplacedNotWrittenThrough) {
     EXPECT_EQ(contentOf(target), "target");
     EXPECT_EQ(contentOf(driveB_ / "two.bat"), "CLS\r\n");
     EXPECT_EQ(contentOf(driveB_ / "one.bat"), "shared");
+}
+
+// A staging file named by a run that died before its rename is removed by
+// the next replacement beside it; one of a run still alive is left alone.
+TEST_F(PosixFilesTest, StagingFilesOfDeadRunsAreRemoved) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = ".control.bat." + std::to_string(child) + ".ABCDEF";
+    const std::string alive = ".control.bat." + std::to_string(::getpid()) + ".ABCDEF";
+    put(driveB_ / dead, "left");
+    put(driveB_ / alive, "in use");
+    put(driveB_ / ".other.bat.1.ABCDEF", "another name's");
+    auto file = files().openOutput("B:\\CONTROL.BAT", "b:control.bat");
+    file->close();
+    EXPECT_FALSE(fs::exists(driveB_ / dead));
+    EXPECT_TRUE(fs::exists(driveB_ / alive));
+    EXPECT_TRUE(fs::exists(driveB_ / ".other.bat.1.ABCDEF"));
 }
 
 TEST_F(PosixFilesTest, OnlyAPlainFileIsOpenedForOutput) {
