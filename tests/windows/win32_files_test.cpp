@@ -150,11 +150,11 @@ TEST_F(WindowsFilesTest, AFileCreatedGetsTheProgramsSpellingAndReadsBack) {
 // removed by the next replacement beside it, one of a run still alive is not.
 TEST_F(WindowsFilesTest, ReplacementKeepsOtherNamesAndClearsWhatDeadRunsLeft) {
     put(work_ / "control.bat", "old\r\n");
-    ASSERT_NE(CreateHardLinkW((work_ / "keep.bat").c_str(), (work_ / "control.bat").c_str(),
-                              nullptr),
-              0);
+    ASSERT_NE(
+        CreateHardLinkW((work_ / "keep.bat").c_str(), (work_ / "control.bat").c_str(), nullptr), 0);
     put(work_ / ".control.bat.4000000000.ABCDEF", "left by a dead run");
-    const std::wstring alive = L".control.bat." + std::to_wstring(GetCurrentProcessId()) + L".LIVING";
+    const std::wstring alive =
+        L".control.bat." + std::to_wstring(GetCurrentProcessId()) + L".LIVING";
     put(work_ / alive, "a run still alive");
     auto file = openOutput("control.bat");
     writeText(*file, "CLS\r\n");

@@ -210,9 +210,9 @@ class Win32Directory final : public HostDirectory {
 public:
     // `directory` ends in a backslash.
     explicit Win32Directory(std::wstring directory) : directory_(std::move(directory)) {
-        held_ = CreateFileW(directory_.c_str(), FILE_LIST_DIRECTORY,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        held_ =
+            CreateFileW(directory_.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     }
     ~Win32Directory() override {
         if (held_ != INVALID_HANDLE_VALUE) {
@@ -314,10 +314,10 @@ public:
     }
 
     std::unique_ptr<HostFile> openInPlace(std::string_view name) override {
-        const HANDLE handle = CreateFileW(
-            pathOf(name).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
-            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        const HANDLE handle =
+            CreateFileW(pathOf(name).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             failHostWithLastError();
         }
@@ -346,7 +346,8 @@ private:
         std::uniform_int_distribution<std::size_t> pick(0, 35);
         const DWORD attributes =
             kept ? static_cast<DWORD>(kept->mode) | FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_NORMAL;
-        const std::wstring prefix = directory_ + start + std::to_wstring(GetCurrentProcessId()) + L".";
+        const std::wstring prefix =
+            directory_ + start + std::to_wstring(GetCurrentProcessId()) + L".";
         DWORD code = 0;
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::wstring candidate = prefix;
@@ -410,8 +411,9 @@ std::wstring existingSpelling(const std::wstring& name) {
 // An existing file on a write-protected medium: the system says so when it
 // is opened for writing.
 bool onWriteProtectedMedium(const std::wstring& name) {
-    const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
         CloseHandle(handle);
         return false;
