@@ -22,6 +22,7 @@ public:
 
     std::optional<Key> readKey() override {
         shown.push_back({display_.cursorRow, display_.cursorColumn, display_.cursorShape});
+        visible.push_back(display_.cursorVisible);
         return ScriptedKeyboard::readKey();
     }
 
@@ -32,6 +33,7 @@ public:
         friend bool operator==(const Shown&, const Shown&) = default;
     };
     std::vector<Shown> shown;
+    std::vector<bool> visible;
 
 private:
     const test::MemoryDisplay& display_;
@@ -333,6 +335,19 @@ TEST_F(LineInputTest, StreamsOnlyTheFinishedLine) {
     keyboard.type("c\r");
     EXPECT_EQ(console.inputText(""), "abc");
     EXPECT_EQ(display.stream, "? abc\n");
+}
+
+// The key prompt of the ends waits for a key as the line input does: with
+// the cursor shown after its text, also when the screen had it hidden.
+TEST_F(LineInputTest, TheKeyPromptShowsTheCursor) {
+    askAt(5, 1);
+    console.flush();
+    keyboard.type("q");
+    console.keyPrompt();
+    ASSERT_EQ(keyboard.visible.size(), 1u);
+    EXPECT_TRUE(keyboard.visible[0]);
+    EXPECT_EQ(keyboard.shown[0].row, 6);
+    EXPECT_EQ(keyboard.shown[0].column, 32);
 }
 
 TEST_F(LineInputTest, QuestionEndingAtTheRightEdgeKeepsItsPendingWrap) {
