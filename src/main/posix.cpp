@@ -3,6 +3,7 @@
 // the terminal keyboard in raw mode with its signal handlers; the drive table
 // over the host's files.
 #include <clocale>
+#include <cstdio>
 #include <memory>
 
 #include "platform/posix/descriptor_output.h"
@@ -16,6 +17,7 @@
 #include "platform/stream_display.h"
 #include "selector/build_profile.h"
 #include "selector/driver.h"
+#include "selector/program_arguments.h"
 
 #include <unistd.h>
 
@@ -36,8 +38,13 @@ private:
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     using namespace dudi;
+    if (const auto text =
+            informationAsked(DUDI_PROFILE, DUDI_VERSION, argc, argv, ArgumentStyle::Posix)) {
+        std::fputs(text->c_str(), stdout);
+        return 0;
+    }
     openClosedStandardHandles();
     ignoreBrokenPipes();
     if (!localeNameSettlesCharacterSet()) {
