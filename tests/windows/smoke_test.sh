@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The Windows programs under Wine in a real 80x25 terminal (tmux): the console
 # tests of the unit suite, the menu drawn with its glyphs and colours, a
-# selection typed with the editing keys, a window of 40 columns, X, Ctrl+C, a
+# selection typed with the editing keys, a window of 40 columns, X, Ctrl+C,
+# answers up to the last column, /? and --help, a
 # missing definition file writing the error hand-off file on drive B:, runs
 # through a pipe (one whose reader has gone too), standard handles missing at
-# start, and the cut of control.bat on a disk that takes no new file.
+# start, two runs ending at once, and the cut of control.bat on a disk that
+# takes no new file.
 #
 # Left out, because Wine's console differs from Windows there: resize events,
 # the cursor's size, Ctrl+Break, Ctrl+Z and Ctrl+\, closing the console (Wine's
@@ -143,6 +145,37 @@ ends "$d" "Ctrl+C"
 expect_eq "Ctrl+C leaves control.bat empty" "$(bytes_of "$d/control.bat")" "$(bytes '')"
 expect_eq "Ctrl+C writes no error hand-off" "$(ls "$d/b")" ""
 
+# An answer that ends on the last column leaves the wrap pending: '1' and 38
+# blanks end with the cursor at (23, 1); 199 characters scroll the window once,
+# at Enter.
+cursor_at() { tmux_pane display -p '#{cursor_y},#{cursor_x}'; }
+menu_run
+tmux_keys 1
+tmux_keys -l "$(printf '%38s' '')"
+tmux_keys Enter
+ends "$d" "39-character answer"
+expect_eq "39-character answer: selection 1" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 1\r\n')"
+expect_eq "39-character answer: cursor at (23, 1)" "$(cursor_at)" "22,0"
+menu_run
+tmux_keys 2
+tmux_keys -l "$(printf '%198s' '')"
+tmux_keys Enter
+ends "$d" "199-character answer"
+expect_eq "199-character answer: selection 2" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 2\r\n')"
+expect_eq "199-character answer: one scroll" "$(tmux_screen | sed -n 1p)" \
+    "                   ║    APPLICATIONS  DUDI  1     ║"
+
+# /?, --help and --version alone: the text and exit code 0, no file touched
+# where no definition file is.
+for option in /? --help --version; do
+    d=$(fresh_dir)
+    start "$d" selbox1.exe "'$option'"
+    ends "$d" "$option"
+    expect_eq "$option: the version" "$(tmux_screen | grep -c '^selbox1 (Dudi selector) [0-9]')" 1
+    expect_eq "$option: no control.bat" "$(bytes_of "$d/control.bat")" "<absent>"
+    expect_eq "$option: no error hand-off" "$(ls "$d/b")" ""
+done
+
 # A missing definition file: the error hand-off file on drive B:, error 53 at 60;
 # UTLBOX names it in upper case.
 d=$(fresh_dir)
@@ -202,6 +235,36 @@ for value in null invalid stale detached; do
 done
 missing_handles ioe null ''
 expect_eq "missing ioe: 62 at 600" "$(bytes_of "$d/b/control.bat")" "$(trap_file 62 600)"
+
+# Two runs ending at once in one directory: one list whole each time (a move
+# onto the name that the other run is moving its list onto is refused for a
+# moment under Wine, and tried again), no staging file left.
+d=$(fresh_dir)
+menu12 >"$d/selbox1.dat"
+mkfifo "$d/in1" "$d/in2"
+bad=0
+for race in $(seq 1 30); do
+    rm -f "$d/out1" "$d/out2"
+    pids=()
+    for s in 1 2; do
+        (cd "$d" && exec "$WINE" "$DUDI_WINDOWS_BUILD/selbox1.exe" <"$d/in$s" >"$d/out$s" 2>/dev/null) &
+        pids+=($!)
+    done
+    exec 4>"$d/in1" 5>"$d/in2"
+    wait_for_file "$d/out1" "Type X to EXIT"
+    wait_for_file "$d/out2" "Type X to EXIT"
+    printf '1\r' >&4
+    printf '2\r' >&5
+    exec 4>&- 5>&-
+    wait "${pids[@]}"
+    case "$(bytes_of "$d/control.bat")" in
+        "$(bytes 'echo 1\r\n')" | "$(bytes 'echo 2\r\n')") ;;
+        *) bad=$((bad + 1)) ;;
+    esac
+done
+expect_eq "30 races: one list whole each time" "$bad" 0
+expect_eq "races: no error hand-off file" "$(ls -A "$d/b")" ""
+expect_eq "races: no staging file left" "$(ls -A "$d" | grep -c '^\.control')" 0
 
 # The cut of control.bat (a break) when the disk has no new file left after
 # the opening (a tmpfs of 16 inodes, filled once the menu is up): the old list

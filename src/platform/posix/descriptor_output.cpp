@@ -96,7 +96,7 @@ bool DescriptorOutput::waitWritable() {
         if (ready == 0) {
             abandoned_ = true;
             if (ownFd_ >= 0) {
-                dropOutputAndResetDisplay(fd_);  // so that at least the reset arrives
+                terminal_->abandonOutput(fd_);
             }
             return false;
         }

@@ -72,8 +72,10 @@ void writeWithoutWaiting(int fd, const char* bytes, std::size_t count) {
 
 void giveTerminalBack(bool resetDisplay) {
     if (resetDisplay && state.outputIsTerminal != 0) {
-        // After a hang-up the terminal may be gone; nothing to do about it.
-        dropOutputAndResetDisplay(STDOUT_FILENO);
+        // What a stalled terminal holds unwritten goes first, so that the reset
+        // arrives. After a hang-up the terminal may be gone; nothing to do about it.
+        ::tcflush(STDOUT_FILENO, TCOFLUSH);
+        writeWithoutWaiting(STDOUT_FILENO, kResetSequences, sizeof kResetSequences - 1);
     }
     if (state.rawMode != 0) {
         setTerminal(state.fd, state.saved);
@@ -338,6 +340,10 @@ void PosixTerminal::restore() {
     }
 }
 
+void PosixTerminal::omitDisplayReset() {
+    state.outputIsTerminal = 0;
+}
+
 void PosixTerminal::discardInput() {
     if (isTerminal_) {
         ::tcflush(fd_, TCIFLUSH);
@@ -426,9 +432,11 @@ bool PosixTerminal::takeRedraw() {
     return true;
 }
 
-void dropOutputAndResetDisplay(int fd) {
+void PosixTerminal::abandonOutput(int fd) const {
     ::tcflush(fd, TCOFLUSH);
-    writeWithoutWaiting(fd, kResetSequences, sizeof kResetSequences - 1);
+    if (state.outputIsTerminal != 0) {
+        writeWithoutWaiting(fd, kResetSequences, sizeof kResetSequences - 1);
+    }
 }
 
 }  // namespace dudi

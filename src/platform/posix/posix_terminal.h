@@ -88,6 +88,17 @@ public:
     // that prints after it). Raw mode is not applied again afterwards.
     void restore();
 
+    // The display is the stream of text, even on a terminal (TERM=dumb): a
+    // fatal signal, or an output given up, then leaves colours and cursor
+    // alone, which the run never changed.
+    void omitDisplayReset();
+
+    // The terminal output `fd` is given up at an end, stalled: what it holds
+    // unwritten is dropped, and it is sent the reset of colours, cursor
+    // visibility and shape without waiting (unless omitted, as above), so
+    // that at least the reset arrives.
+    void abandonOutput(int fd) const;
+
     // SIGINT arrived (from kill, or from a Ctrl+C that no longer ends the
     // process). Taken once.
     bool takeInterrupt();
@@ -123,10 +134,5 @@ private:
     sigset_t originalMask_{};  // the mask found at start, put back at the end
     sigset_t asked_{};         // the signals whose disposition is known
 };
-
-// Drops what the terminal `fd` holds unwritten and sends it the reset of
-// colours, cursor visibility and shape without waiting: for an output that
-// stalled, so that at least the reset arrives. Async-signal-safe.
-void dropOutputAndResetDisplay(int fd);
 
 }  // namespace dudi
