@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     const CharacterSet characterSet = localeCharacterSet();
     PosixTerminal terminal;
     DescriptorOutput consoleOutput(STDOUT_FILENO, &terminal);
-    PosixDosConsole dosConsole(consoleOutput);
+    PosixDosConsole dosConsole(consoleOutput, terminal.isTerminal(), consoleOutput.isTerminal());
     std::unique_ptr<Display> display;
     TextStream* stream = nullptr;
     if (dosConsole.standardOutputIsConsole() && terminalTakesEscapes(processEnvironment("TERM"))) {

@@ -21,12 +21,9 @@ namespace {
 constexpr std::size_t kBlockingChunk = PIPE_BUF;
 
 // A description of the terminal `fd` of our own, non-blocking; -1 when it
-// cannot be had (or `fd` is no terminal). The descriptor's entry in /proc
-// opens the terminal itself in one call; without /proc, by its name.
+// cannot be had. The descriptor's entry in /proc opens the terminal itself in
+// one call; without /proc, by its name.
 int openNonBlocking(int fd) {
-    if (::isatty(fd) != 1) {
-        return -1;
-    }
     constexpr int kFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     const std::string entry = "/proc/self/fd/" + std::to_string(fd);
     if (const int own = ::open(entry.c_str(), kFlags); own >= 0) {
@@ -42,7 +39,13 @@ int openNonBlocking(int fd) {
 }  // namespace
 
 DescriptorOutput::DescriptorOutput(int fd, PosixTerminal* terminal)
-    : fd_(fd), ownFd_(openNonBlocking(fd)), terminal_(terminal) {
+    : fd_(fd),
+      isTerminal_(terminal != nullptr && fd == STDOUT_FILENO ? terminal->outputIsTerminal()
+                                                             : ::isatty(fd) == 1),
+      terminal_(terminal) {
+    if (isTerminal_) {
+        ownFd_ = openNonBlocking(fd);
+    }
     if (ownFd_ >= 0) {
         fd_ = ownFd_;
     }

@@ -32,6 +32,9 @@ public:
 
     void write(std::string_view bytes) override;
     std::optional<DisplayGeometry> size() override;
+    // The descriptor is a terminal (for standard output, as the terminal has
+    // found it already).
+    bool isTerminal() const { return isTerminal_; }
 
     // What an output that stalls gets once an end is requested.
     static constexpr std::chrono::milliseconds kEndGrace{200};
@@ -41,6 +44,7 @@ private:
     bool waitWritable();
 
     int fd_;
+    bool isTerminal_;
     int ownFd_ = -1;  // the non-blocking description of a terminal, or -1
     PosixTerminal* terminal_;
     std::optional<std::chrono::steady_clock::time_point> giveUpAt_;

@@ -172,8 +172,7 @@ constexpr Handler kHandlers[] = {
     {SIGTERM, onFatalSignal}, {SIGHUP, onFatalSignal},  {SIGQUIT, onFatalSignal},
     {SIGTSTP, onStop},        {SIGTTIN, onStop},        {SIGTTOU, onStop},
     {SIGABRT, onFatalSignal}, {SIGSEGV, onFatalSignal}, {SIGBUS, onFatalSignal},
-    {SIGFPE, onFatalSignal},  {SIGILL, onFatalSignal},  {SIGTRAP, onFatalSignal},
-    {SIGSYS, onFatalSignal},
+    {SIGFPE, onFatalSignal},  {SIGILL, onFatalSignal},
 };
 
 // The signals blocked from the start and taken from the signal descriptor
@@ -185,8 +184,8 @@ constexpr Handler kHandlers[] = {
 sigset_t waitedSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : {SIGWINCH, SIGCONT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                       SIGIO, SIGPWR, SIGSTKFLT}) {
+    for (int signal : {SIGWINCH, SIGCONT, SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                       SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT}) {
         sigaddset(&set, signal);
     }
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
@@ -241,7 +240,8 @@ PosixTerminal::PosixTerminal(int fd) : fd_(fd) {
     state.endSignal = 0;
     termios settings{};
     isTerminal_ = ::tcgetattr(fd, &settings) == 0;
-    state.outputIsTerminal = fd == STDOUT_FILENO && isTerminal_ ? 1 : ::isatty(STDOUT_FILENO);
+    outputIsTerminal_ = fd == STDOUT_FILENO ? isTerminal_ : ::isatty(STDOUT_FILENO) == 1;
+    state.outputIsTerminal = outputIsTerminal_ ? 1 : 0;
     if (isTerminal_) {
         state.saved = settings;
         eraseCharacter_ = settings.c_cc[VERASE];

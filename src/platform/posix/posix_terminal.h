@@ -1,15 +1,16 @@
 // The keyboard terminal in raw mode, and the signals that must give it back.
 // One PosixTerminal at a time. The first one installs the process's handlers,
 // for good: for SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU,
-// and the signals of a fault (SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-// SIGTRAP, SIGSYS). A signal the parent left ignored stays ignored. SIGWINCH,
-// SIGCONT and every other signal whose default action ends the process
-// (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR,
-// SIGSTKFLT and the real-time signals) are blocked instead and taken from a
-// signal descriptor (signalfd) where the program waits: the keyboard and the
-// output poll it. One that comes while the program does not wait (it loads
-// the definition file, it writes the hand-off file) is taken at the next wait,
-// or at the end, when the terminal has been given back. SIGPIPE and SIGXFSZ
+// and the signals of a fault of the program itself (SIGABRT, SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL), which no mask holds back. A signal the parent left ignored
+// stays ignored. SIGWINCH, SIGCONT and every other signal whose default
+// action ends the process (SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2, SIGALRM,
+// SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT and the real-time
+// signals) are blocked instead and taken from a signal descriptor (signalfd)
+// where the program waits: the keyboard and the output poll it. One that
+// comes while the program does not wait (it loads the definition file, it
+// writes the hand-off file) is taken at the next wait, or at the end, when the
+// terminal has been given back. SIGPIPE and SIGXFSZ
 // are left alone: the program ignores them, so that a write to a pipe without
 // a reader or past a file-size limit fails instead.
 //
@@ -73,6 +74,8 @@ public:
 
     int fd() const { return fd_; }
     bool isTerminal() const { return isTerminal_; }
+    // Standard output is a terminal, as asked once at start.
+    bool outputIsTerminal() const { return outputIsTerminal_; }
     // The terminal's erase character (VERASE) as found at start; 7Fh without a terminal.
     std::uint8_t eraseCharacter() const { return eraseCharacter_; }
 
@@ -127,6 +130,7 @@ private:
 
     int fd_;
     bool isTerminal_ = false;
+    bool outputIsTerminal_ = false;
     std::uint8_t eraseCharacter_ = 0x7F;
     std::size_t typedAhead_ = 0;
     InputTranslation typedAheadTranslation_;
