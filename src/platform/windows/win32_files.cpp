@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/windows/translation/win32_errors.h"
-#include "platform/windows/translation/win32_names.h"
+#include "platform/win32_errors.h"
+#include "platform/win32_names.h"
 #include "platform/windows/win32_api.h"
 
 namespace dudi {

@@ -26,7 +26,7 @@
 //   BAD_NET_NAME
 // NOT_DOS_DISK                  72       72       72     72     72     72   unknown medium
 // anything else                 53       67       67     57     57     57
-#include "platform/windows/translation/win32_errors.h"
+#include "platform/win32_errors.h"
 
 #include "platform/file_failures.h"
 
