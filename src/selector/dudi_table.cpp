@@ -11,8 +11,6 @@ namespace dudi {
 
 namespace {
 
-constexpr int kChannel = 1;
-
 // Counts saturate: a count past the table's limits only has to stay past them.
 std::int16_t countUp(std::int16_t count) {
     return count < INT16_MAX ? count + 1 : count;
