@@ -1,6 +1,8 @@
 # Cross-compiling for 64-bit Windows with mingw-w64 (Debian's
-# g++-mingw-w64-x86-64-posix), linked statically: selbox1.exe, selbox2.exe and
-# utlbox.exe need nothing beside them. The tests run under Wine:
+# g++-mingw-w64-x86-64-posix). Every program is linked statically:
+# selbox1.exe, selbox2.exe, utlbox.exe and dudicheck.exe need nothing beside
+# them, and the test programs run under Wine with no runtime DLL on its path.
+# The tests run under Wine:
 #
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 #   cmake --build build-windows -j && ctest --test-dir build-windows

@@ -49,9 +49,17 @@ cmake --build "$build" -j "$jobs"
 built=$SECONDS
 
 echo "--- the unit suite under Wine"
-# A test whose Wine process dies before printing anything (seen once in many
-# runs, 0.00 s, no output) is run again; a test that fails on its own fails.
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --repeat until-pass:3
+# Now and then a test's Wine process ends before the test program has printed
+# anything: no output at all, after a few hundredths of a second, in a test of
+# pure code (seen twice in some 9,500 test runs on a loaded machine, never in
+# 4,000 starts of one test alone). The tests that fail are run once more,
+# named; one that fails again fails the run.
+if ! ctest --test-dir "$build" --output-on-failure -j "$jobs"; then
+    failed=$(cut -d: -f2 "$build/Testing/Temporary/LastTestsFailed.log" | tr '\n' ' ')
+    echo "ci-windows: run again, having failed: $failed"
+    ctest --test-dir "$build" --output-on-failure --rerun-failed
+    echo "ci-windows: passed when run again: $failed"
+fi
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 tested=$SECONDS
