@@ -12,7 +12,7 @@
 #   tools/check-includes.sh [TREE]   TREE: the source tree, by default this one
 #
 # Prints one line per include that runs the wrong way and exits with 1 if
-# there is one.
+# there is one. The tests run it (tests/e2e/test_includes.sh), and so does CI.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
