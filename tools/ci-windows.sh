@@ -49,16 +49,30 @@ cmake --build "$build" -j "$jobs"
 built=$SECONDS
 
 echo "--- the unit suite under Wine"
-# Now and then a test's Wine process ends before the test program has printed
-# anything: no output at all, after a few hundredths of a second, in a test of
-# pure code (seen twice in some 9,500 test runs on a loaded machine, never in
-# 4,000 starts of one test alone). The tests that fail are run once more,
-# named; one that fails again fails the run.
+# Now and then a test's Wine process ends with status 1 before the test
+# program has printed anything: no output at all, after a few hundredths of
+# a second, in a test of pure code (4 times in some 33,000 test runs, all on a
+# machine busy with builds; never in 4,200 starts of one test alone). Such a
+# test is run once more, named; a test that printed anything and failed, or
+# fails again, fails the run.
 if ! ctest --test-dir "$build" --output-on-failure -j "$jobs"; then
-    failed=$(cut -d: -f2 "$build/Testing/Temporary/LastTestsFailed.log" | tr '\n' ' ')
-    echo "ci-windows: run again, having failed: $failed"
+    # The failed tests from ctest's log, each as "silent NAME" or "spoke NAME".
+    failures=$(awk '
+        /^[0-9]+\/[0-9]+ Test: / { name = $3 }
+        /^Output:$/ { lines = -1; next }
+        /^<end of output>$/ { printed = lines; next }
+        lines < 0 { lines = 0; next }
+        { lines++ }
+        /^Test Failed\.$/ { print (printed > 0 ? "spoke" : "silent"), name }
+    ' "$build/Testing/Temporary/LastTest.log")
+    silent=$(sed -n 's/^silent //p' <<<"$failures" | tr '\n' ' ')
+    if grep -q '^spoke ' <<<"$failures" || [ -z "$silent" ]; then
+        echo "ci-windows: the unit suite failed" >&2
+        exit 1
+    fi
+    echo "ci-windows: run again, having ended before printing anything: $silent"
     ctest --test-dir "$build" --output-on-failure --rerun-failed
-    echo "ci-windows: passed when run again: $failed"
+    echo "ci-windows: passed when run again: $silent"
 fi
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
