@@ -3,11 +3,12 @@
 # console/ and the portable platform/, console/ the portable platform/, the
 # portable platform/ itself only, a system layer (platform/posix/,
 # platform/windows/) the portable platform/ and itself, and nothing includes
-# main/. The core (selector/, console/, the portable platform/) and its tests
-# include no header beside the standard C++ library's (and GoogleTest's in
-# the tests): no system header. The build holds the quoted includes too (the
-# core's include root has no system layer in it); this also catches a path
-# relative to the including file, and the system headers.
+# main/. The core (selector/, console/, the portable platform/), the checker
+# on top of it and their tests include no header beside the standard C++
+# library's (and GoogleTest's in the tests): no system header. The build
+# holds the quoted includes too (the core's include root has no system layer
+# in it); this also catches a path relative to the including file, and the
+# system headers.
 #
 #   tools/check-includes.sh [TREE]   TREE: the source tree, by default this one
 #
@@ -20,7 +21,7 @@ cd "${1:-$(dirname "$0")/..}"
 # outside the rooms.
 room() {
     case $1 in
-    src/main/*) room=main ;;
+    src/main/* | src/checker/main.cpp) room=main ;;
     src/selector/*) room=selector ;;
     src/console/*) room=console ;;
     src/platform/posix/*) room=posix ;;
@@ -52,7 +53,7 @@ declare -A reaches=(
     [bench]="core-tests selector console platform posix"
 )
 # The rooms that include no header but the standard library's.
-portable=" selector console platform core-tests "
+portable=" selector console platform checker core-tests "
 
 standard=" algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat
     charconv chrono cinttypes climits clocale cmath compare complex concepts condition_variable

@@ -48,6 +48,8 @@ src/platform/cp437.h|#include <unistd.h>|platform includes the system header <un
 src/console/screen.cpp|  #  include <sys/stat.h>|console includes the system header <sys/stat.h>
 src/platform/new_rule.cpp|#include <windows.h>|platform includes the system header <windows.h>
 tests/fakes/memory_files.h|#include <fcntl.h>|core-tests includes the system header <fcntl.h>
+src/checker/check_report.cpp|#include <termios.h>|checker includes the system header <termios.h>
+src/checker/check_report.cpp|#include "platform/posix/posix_terminal.h"|checker includes posix (src/platform/posix/posix_terminal.h)
 PLANTS
 
 output=$(bash "$check" "$tree" 2>&1)
