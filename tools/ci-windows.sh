@@ -14,6 +14,11 @@
 # that the server's children hold open. It is stopped before the terminal
 # runs: their first key stalls on a persistent server that has been idle.
 set -euo pipefail
+# Every Wine process here starts with the address space laid out the same
+# every time, where the system allows it (see cmake/mingw-w64.cmake).
+if [ "${DUDI_SAME_LAYOUT:-}" != 1 ] && setarch x86_64 -R true 2>/dev/null; then
+    DUDI_SAME_LAYOUT=1 exec setarch x86_64 -R bash "$0" "$@"
+fi
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 started=$SECONDS
@@ -49,31 +54,7 @@ cmake --build "$build" -j "$jobs"
 built=$SECONDS
 
 echo "--- the unit suite under Wine"
-# Now and then a test's Wine process ends with status 1 before the test
-# program has printed anything: no output at all, after a few hundredths of
-# a second, in a test of pure code (4 times in some 33,000 test runs, all on a
-# machine busy with builds; never in 4,200 starts of one test alone). Such a
-# test is run once more, named; a test that printed anything and failed, or
-# fails again, fails the run.
-if ! ctest --test-dir "$build" --output-on-failure -j "$jobs"; then
-    # The failed tests from ctest's log, each as "silent NAME" or "spoke NAME".
-    failures=$(awk '
-        /^[0-9]+\/[0-9]+ Test: / { name = $3 }
-        /^Output:$/ { lines = -1; next }
-        /^<end of output>$/ { printed = lines; next }
-        lines < 0 { lines = 0; next }
-        { lines++ }
-        /^Test Failed\.$/ { print (printed > 0 ? "spoke" : "silent"), name }
-    ' "$build/Testing/Temporary/LastTest.log")
-    silent=$(sed -n 's/^silent //p' <<<"$failures" | tr '\n' ' ')
-    if grep -q '^spoke ' <<<"$failures" || [ -z "$silent" ]; then
-        echo "ci-windows: the unit suite failed" >&2
-        exit 1
-    fi
-    echo "ci-windows: run again, having ended before printing anything: $silent"
-    ctest --test-dir "$build" --output-on-failure --rerun-failed
-    echo "ci-windows: passed when run again: $silent"
-fi
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 tested=$SECONDS
