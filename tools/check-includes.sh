@@ -91,29 +91,29 @@ complain() {
     wrong=1
 }
 
-while IFS= read -r file; do
+# Every include of the tree as FILE:LINE:DIRECTIVE, in one pass.
+while IFS=: read -r file line directive; do
     room "$file"
     from=$room
     [ -n "$from" ] || continue
-    while IFS=: read -r line directive; do
-        if [[ $directive =~ \"([^\"]+)\" ]]; then
-            resolve "$file" "${BASH_REMATCH[1]}"
-            [ -n "$target" ] || continue
-            room "$target"
-            to=$room
-            if [ "$to" = main ]; then
-                complain "$file:$line" "$from includes main/ ($target)"
-            elif [ -n "$to" ] && [ "$to" != "$from" ] && [[ " ${reaches[$from]} " != *" $to "* ]]; then
-                complain "$file:$line" "$from includes $to ($target)"
-            fi
-        elif [[ $directive =~ \<([^\>]+)\> ]]; then
-            header=${BASH_REMATCH[1]}
-            if [[ $portable == *" $from "* ]] && [[ $standard != *" $header "* ]] &&
-                ! { [ "$from" = core-tests ] && [[ $header == gtest/* ]]; }; then
-                complain "$file:$line" "$from includes the system header <$header>"
-            fi
+    if [[ $directive =~ \"([^\"]+)\" ]]; then
+        resolve "$file" "${BASH_REMATCH[1]}"
+        [ -n "$target" ] || continue
+        room "$target"
+        to=$room
+        if [ "$to" = main ]; then
+            complain "$file:$line" "$from includes main/ ($target)"
+        elif [ -n "$to" ] && [ "$to" != "$from" ] && [[ " ${reaches[$from]} " != *" $to "* ]]; then
+            complain "$file:$line" "$from includes $to ($target)"
         fi
-    done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$file" || true)
-done < <(find src tests bench -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+    elif [[ $directive =~ \<([^\>]+)\> ]]; then
+        header=${BASH_REMATCH[1]}
+        if [[ $portable == *" $from "* ]] && [[ $standard != *" $header "* ]] &&
+            ! { [ "$from" = core-tests ] && [[ $header == gtest/* ]]; }; then
+            complain "$file:$line" "$from includes the system header <$header>"
+        fi
+    fi
+done < <(find src tests bench -type f \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null |
+    sort -z | xargs -0r grep -Hn '^[[:space:]]*#[[:space:]]*include' || true)
 
 exit "$wrong"
