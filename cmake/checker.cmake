@@ -3,9 +3,10 @@
 file(GLOB DUDI_CHECKER_SOURCES CONFIGURE_DEPENDS src/checker/*.cpp)
 list(REMOVE_ITEM DUDI_CHECKER_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/checker/main.cpp)
 add_library(dudi_checker STATIC ${DUDI_CHECKER_SOURCES})
-target_include_directories(dudi_checker PUBLIC src)
+dudi_include_root(checker DUDI_CHECKER_INCLUDE checker)
+target_include_directories(dudi_checker PUBLIC ${DUDI_CHECKER_INCLUDE})
 target_compile_definitions(dudi_checker PRIVATE DUDI_VERSION="${PROJECT_VERSION}")
-target_link_libraries(dudi_checker PUBLIC dudi_selector dudi_platform PRIVATE dudi_warnings)
+target_link_libraries(dudi_checker PUBLIC dudi_core PRIVATE dudi_warnings)
 
 add_executable(dudicheck src/checker/main.cpp)
 target_link_libraries(dudicheck PRIVATE dudi_checker dudi_warnings)

@@ -9,8 +9,6 @@ namespace dudi {
 
 namespace {
 
-constexpr int kChannel = 1;
-
 // One run of statements 60 to 300 over `bytes`: the table it fills and the
 // failure that stopped it, without the line it met.
 SelectorReading runReader(std::string_view bytes, const BuildProfile& profile) {
