@@ -581,7 +581,10 @@ PosixFiles::PosixFiles(const DriveRoots& roots, std::optional<std::string> worki
     if (workingDirectory) {
         workingDirectory_ = Descriptor(openAt(AT_FDCWD, *workingDirectory, O_RDONLY | O_DIRECTORY));
         if (workingDirectory_) {
-            workingPath_ = std::move(workingDirectory);
+            workingPath_ = dosPathOf(*workingDirectory);
+            for (const std::string& part : splitOn(*workingPath_, '\\')) {
+                workingParts_.push_back(dosUpperCase(part));
+            }
         }
     }
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -634,7 +637,7 @@ std::string PosixFiles::currentDirectory(char letter) {
     if (!workingPath_) {
         fail(err::DeviceUnavailable);  // the drive has no current directory: 68, never the root
     }
-    return dosPathOf(*workingPath_);
+    return *workingPath_;
 }
 
 struct PosixFiles::Location {
@@ -678,13 +681,10 @@ PosixFiles::Location PosixFiles::locate(std::string_view resolvedName, std::stri
         // directory held since the start: the working directory's names are
         // the host's, with their letter case and any "\\" in them, never DOS
         // names.
-        const std::vector<std::string> working = splitOn(dosPathOf(*workingPath_), '\\');
-        if (working.size() < parts.size() &&
-            std::equal(
-                working.begin(), working.end(), parts.begin(),
-                [](const std::string& a, const std::string& b) { return dosUpperCase(a) == b; })) {
+        if (workingParts_.size() < parts.size() &&
+            std::equal(workingParts_.begin(), workingParts_.end(), parts.begin())) {
             from = workingDirectory_.get();
-            first = working.size();
+            first = workingParts_.size();
         }
     }
     location.directory = from;

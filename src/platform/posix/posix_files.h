@@ -36,6 +36,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_files.h"
 #include "platform/drive_roots.h"
@@ -94,7 +95,8 @@ private:
     std::array<Drive, 26> drives_{};
     Descriptor hostRoot_;                     // "/", the root of the unmapped drives
     Descriptor workingDirectory_;             // nothing when there is none
-    std::optional<std::string> workingPath_;  // its host path
+    std::optional<std::string> workingPath_;  // its host path as a DOS path below the root
+    std::vector<std::string> workingParts_;   // that path's parts in upper case
     StagingFiles staging_;
 };
 
