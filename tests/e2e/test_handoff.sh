@@ -343,7 +343,10 @@ expect_eq "a\\b: a/b untouched" "$(bytes_of "$d/a/b/control.bat")" "<absent>"
 # be named for its rename: the run knows it before the first byte and stages
 # the list in a named file, for root and for a user without privilege alike.
 # The list is whole, keeps its mode, and nothing is left beside it.
-if unshare -m true 2>/dev/null && command -v setpriv >/dev/null; then
+# (A sanitized build reads its options and checks for leaks through /proc.)
+if grep -qa __asan_init "$DUDI_BUILD/selbox1"; then
+    echo "SKIP: a sanitized build needs /proc"
+elif unshare -m true 2>/dev/null && command -v setpriv >/dev/null; then
     chmod 711 "$SCRATCH"
     for who in root nobody; do
         d=$(fresh_dir)
