@@ -317,6 +317,13 @@ std::string freshStagingName(std::string_view besideName, unsigned& counter, Try
     failHost(EEXIST);
 }
 
+// A directory opened from the host's root or the working directory, held by
+// the files and by every output file in it; an invalid descriptor when it
+// cannot be opened (errno tells why).
+SharedDescriptor openDirectory(const std::string& path) {
+    return std::make_shared<const Descriptor>(openAt(AT_FDCWD, path, O_RDONLY | O_DIRECTORY));
+}
+
 // The path through which an unnamed file held as `fd` can be linked.
 std::string linkablePath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
@@ -327,7 +334,7 @@ std::string linkablePath(int fd) {
 // question about it.
 class PosixDirectory final : public HostDirectory {
 public:
-    PosixDirectory(Descriptor directory, StagingFiles staging, std::string knownName,
+    PosixDirectory(SharedDescriptor directory, StagingFiles staging, std::string knownName,
                    const std::optional<struct stat>& known)
         : directory_(std::move(directory)),
           staging_(staging),
@@ -338,7 +345,7 @@ public:
         struct stat status {};
         if (known_ && name == knownName_) {
             status = *std::exchange(known_, std::nullopt);
-        } else if (::fstatat(directory_.get(), std::string(name).c_str(), &status,
+        } else if (::fstatat(directory_->get(), std::string(name).c_str(), &status,
                              AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) {
                 return NameFacts{};
@@ -360,12 +367,12 @@ public:
     }
 
     std::optional<HostFailure> newFileRefusal() override {
-        if (::faccessat(directory_.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        if (::faccessat(directory_->get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
             return hostFailure(errno);
         }
         struct statvfs disk {};
         // A file system that counts no inodes (f_files 0) always has room.
-        if (::fstatvfs(directory_.get(), &disk) == 0 && disk.f_files > 0 && disk.f_favail == 0) {
+        if (::fstatvfs(directory_->get(), &disk) == 0 && disk.f_files > 0 && disk.f_favail == 0) {
             return hostFailure(ENOSPC);
         }
         return std::nullopt;
@@ -374,7 +381,7 @@ public:
     void createEmpty(std::string_view name) override {
         // 0666 is narrowed by the umask, as for any file the user creates.
         Descriptor fd(
-            openAt(directory_.get(), std::string(name), O_WRONLY | O_CREAT | O_NOFOLLOW, 0666));
+            openAt(directory_->get(), std::string(name), O_WRONLY | O_CREAT | O_NOFOLLOW, 0666));
         if (!fd) {
             failHost(errno);
         }
@@ -388,7 +395,7 @@ public:
         if (!leftRemoved_) {
             // A run killed between the naming of its staging file and the
             // rename (an unnamed one is named for the rename) left it behind.
-            removeLeftStaging(directory_.get(), besideName);
+            removeLeftStaging(directory_->get(), besideName);
             leftRemoved_ = true;
         }
         std::unique_ptr<HostFileOnDisk> staging = unnamedStaging(kept);
@@ -408,13 +415,13 @@ public:
             const std::string path = linkablePath(staging.fd());
             std::string linked =
                 freshStagingName(name, counter_, [&](const std::string& candidate) {
-                    return ::linkat(AT_FDCWD, path.c_str(), directory_.get(), candidate.c_str(),
+                    return ::linkat(AT_FDCWD, path.c_str(), directory_->get(), candidate.c_str(),
                                     AT_SYMLINK_FOLLOW) == 0;
                 });
             staging.setName(std::move(linked));
         }
         staging.close();
-        if (::renameat(directory_.get(), staging.stagingName().c_str(), directory_.get(),
+        if (::renameat(directory_->get(), staging.stagingName().c_str(), directory_->get(),
                        std::string(name).c_str()) != 0) {
             failHost(errno);
         }
@@ -423,7 +430,7 @@ public:
 
     std::unique_ptr<HostFile> openInPlace(std::string_view name) override {
         Descriptor fd(
-            openAt(directory_.get(), std::string(name), O_WRONLY | O_NOFOLLOW | O_NONBLOCK));
+            openAt(directory_->get(), std::string(name), O_WRONLY | O_NOFOLLOW | O_NONBLOCK));
         if (!fd) {
             failHost(errno);
         }
@@ -434,7 +441,7 @@ public:
         if (!S_ISREG(status.st_mode)) {
             failHost(EISDIR);  // no plain file: refused
         }
-        return std::make_unique<HostFileOnDisk>(std::move(fd), directory_.get(), "", false);
+        return std::make_unique<HostFileOnDisk>(std::move(fd), directory_->get(), "", false);
     }
 
 private:
@@ -446,13 +453,13 @@ private:
 #ifdef O_TMPFILE
         if (staging_ == StagingFiles::Unnamed) {
             const mode_t initial = kept ? static_cast<mode_t>(kept->mode & 0777) : 0666;
-            Descriptor fd(openAt(directory_.get(), ".", O_TMPFILE | O_WRONLY, initial));
+            Descriptor fd(openAt(directory_->get(), ".", O_TMPFILE | O_WRONLY, initial));
             if (!fd && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
                 failHost(errno);
             }
             if (fd && (linkChecked_ || ::access(linkablePath(fd.get()).c_str(), F_OK) == 0)) {
                 linkChecked_ = true;
-                return std::make_unique<HostFileOnDisk>(std::move(fd), directory_.get(), "", true);
+                return std::make_unique<HostFileOnDisk>(std::move(fd), directory_->get(), "", true);
             }
         }
 #endif
@@ -467,11 +474,11 @@ private:
         Descriptor fd;
         std::string name =
             freshStagingName(besideName, counter_, [&](const std::string& candidate) {
-                fd = Descriptor(openAt(directory_.get(), candidate,
+                fd = Descriptor(openAt(directory_->get(), candidate,
                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, initial));
                 return static_cast<bool>(fd);
             });
-        return std::make_unique<HostFileOnDisk>(std::move(fd), directory_.get(), std::move(name),
+        return std::make_unique<HostFileOnDisk>(std::move(fd), directory_->get(), std::move(name),
                                                 false);
     }
 
@@ -493,7 +500,7 @@ private:
         }
     }
 
-    Descriptor directory_;
+    SharedDescriptor directory_;
     StagingFiles staging_;
     std::string knownName_;
     std::optional<struct stat> known_;
@@ -577,10 +584,11 @@ PosixFiles::PosixFiles(const DriveRoots& roots) : PosixFiles(roots, processWorki
 
 PosixFiles::PosixFiles(const DriveRoots& roots, std::optional<std::string> workingDirectory,
                        StagingFiles staging)
-    : hostRoot_(openAt(AT_FDCWD, "/", O_RDONLY | O_DIRECTORY)), staging_(staging) {
+    : hostRoot_(openDirectory("/")), staging_(staging) {
     if (workingDirectory) {
-        workingDirectory_ = Descriptor(openAt(AT_FDCWD, *workingDirectory, O_RDONLY | O_DIRECTORY));
-        if (workingDirectory_) {
+        SharedDescriptor working = openDirectory(*workingDirectory);
+        if (*working) {
+            workingDirectory_ = std::move(working);
             workingPath_ = dosPathOf(*workingDirectory);
             for (const std::string& part : splitOn(*workingPath_, '\\')) {
                 workingParts_.push_back(dosUpperCase(part));
@@ -598,14 +606,14 @@ PosixFiles::PosixFiles(const DriveRoots& roots, std::optional<std::string> worki
             drive.error = err::DeviceUnavailable;
             continue;
         }
-        drive.root = Descriptor(openAt(AT_FDCWD, *root, O_RDONLY | O_DIRECTORY));
-        if (!drive.root) {
+        drive.root = openDirectory(*root);
+        if (!*drive.root) {
             drive.error = errno == ENAMETOOLONG ? err::BadFileName : err::DiskNotReady;
             continue;
         }
         struct stat status {};
         drive.writeProtected =
-            ::fstat(drive.root.get(), &status) == 0 && (status.st_mode & S_IWUSR) == 0;
+            ::fstat(drive.root->get(), &status) == 0 && (status.st_mode & S_IWUSR) == 0;
     }
 }
 
@@ -624,7 +632,7 @@ const PosixFiles::Drive& PosixFiles::drive(char letter) const {
     }
     // A root removed since the start is a disk taken out of its drive.
     struct stat status {};
-    if (found.root && (::fstat(found.root.get(), &status) != 0 || status.st_nlink == 0)) {
+    if (found.root && (::fstat(found.root->get(), &status) != 0 || status.st_nlink == 0)) {
         fail(err::DiskNotReady);
     }
     return found;
@@ -642,23 +650,10 @@ std::string PosixFiles::currentDirectory(char letter) {
 
 struct PosixFiles::Location {
     const Drive* drive = nullptr;
-    int directory = -1;                 // the directory that holds the file
-    Descriptor opened;                  // it, where it is no directory held since the start
+    SharedDescriptor directory;         // the directory that holds the file
     std::optional<std::string> name;    // its entry there, when it exists
     std::optional<struct stat> status;  // the entry's, when it was found by its exact name
     std::string createName;             // the program's spelling of the last part
-
-    // The directory, to go with an output file that may outlive the files.
-    Descriptor own() {
-        if (opened) {
-            return std::move(opened);
-        }
-        Descriptor copy(::fcntl(directory, F_DUPFD_CLOEXEC, 0));
-        if (!copy) {
-            fail(FileStep::OpenOutput, errno);
-        }
-        return copy;
-    }
 };
 
 PosixFiles::Location PosixFiles::locate(std::string_view resolvedName, std::string_view spelling,
@@ -674,7 +669,7 @@ PosixFiles::Location PosixFiles::locate(std::string_view resolvedName, std::stri
     }
     const std::vector<std::string> spelled = spellingOfParts(parts, spelling);
 
-    int from = location.drive->mapped ? location.drive->root.get() : hostRoot_.get();
+    const SharedDescriptor* from = location.drive->mapped ? &location.drive->root : &hostRoot_;
     std::size_t first = 0;
     if (!location.drive->mapped && workingPath_) {
         // A name below the working directory is found from there, the
@@ -683,26 +678,26 @@ PosixFiles::Location PosixFiles::locate(std::string_view resolvedName, std::stri
         // names.
         if (workingParts_.size() < parts.size() &&
             std::equal(workingParts_.begin(), workingParts_.end(), parts.begin())) {
-            from = workingDirectory_.get();
+            from = &workingDirectory_;
             first = workingParts_.size();
         }
     }
-    location.directory = from;
+    location.directory = *from;
     for (std::size_t i = first; i + 1 < parts.size(); ++i) {
         const std::optional<std::string> entry =
-            findEntry(location.directory, parts[i], spelled[i], step);
+            findEntry(location.directory->get(), parts[i], spelled[i], step);
         if (!entry) {
             fail(err::PathNotFound);
         }
-        Descriptor next(openAt(location.directory, *entry, O_RDONLY | O_DIRECTORY));
-        if (!next) {
+        auto next = std::make_shared<const Descriptor>(
+            openAt(location.directory->get(), *entry, O_RDONLY | O_DIRECTORY));
+        if (!*next) {
             fail(step, errno == ENOENT ? ENOTDIR : errno);
         }
-        location.opened = std::move(next);
-        location.directory = location.opened.get();
+        location.directory = std::move(next);
     }
     location.name =
-        findEntry(location.directory, parts.back(), spelled.back(), step, &location.status);
+        findEntry(location.directory->get(), parts.back(), spelled.back(), step, &location.status);
     location.createName = spelled.back().empty() ? parts.back() : spelled.back();
     return location;
 }
@@ -713,7 +708,7 @@ std::unique_ptr<DosInputFile> PosixFiles::openInput(std::string_view resolvedNam
     if (!location.name) {
         fail(err::FileNotFound);
     }
-    Descriptor fd(openAt(location.directory, *location.name, O_RDONLY));
+    Descriptor fd(openAt(location.directory->get(), *location.name, O_RDONLY));
     if (!fd) {
         fail(FileStep::OpenInput, errno);
     }
@@ -728,9 +723,10 @@ std::unique_ptr<DosOutputFile> PosixFiles::openOutput(std::string_view resolvedN
                                                       std::string_view spelling) {
     Location location = locate(resolvedName, spelling, FileStep::OpenOutput);
     std::string name = location.name ? *location.name : location.createName;
-    return openReplacedOutput(
-        std::make_unique<PosixDirectory>(location.own(), staging_, name, location.status),
-        std::move(name), location.drive->writeProtected);
+    auto directory = std::make_unique<PosixDirectory>(std::move(location.directory), staging_, name,
+                                                      location.status);
+    return openReplacedOutput(std::move(directory), std::move(name),
+                              location.drive->writeProtected);
 }
 
 }  // namespace dudi

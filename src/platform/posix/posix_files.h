@@ -57,6 +57,9 @@ enum class StagingFiles {
     Named,    // named files always
 };
 
+// A directory held open by the files and by the output files made in it.
+using SharedDescriptor = std::shared_ptr<const Descriptor>;
+
 // The system's error number for a host failure (errno) during `step`.
 int fileErrorNumber(FileStep step, int errorCode);
 
@@ -82,8 +85,8 @@ private:
     // A drive as found at the start: its root held open, or the number its
     // use raises.
     struct Drive {
-        Descriptor root;  // held; nothing for an unmapped drive
-        int error = 0;    // 68, 71 or 64 when the drive cannot be used
+        SharedDescriptor root;  // held; nothing for an unmapped drive
+        int error = 0;          // 68, 71 or 64 when the drive cannot be used
         bool mapped = false;
         bool writeProtected = false;
     };
@@ -93,8 +96,8 @@ private:
     Location locate(std::string_view resolvedName, std::string_view spelling, FileStep step) const;
 
     std::array<Drive, 26> drives_{};
-    Descriptor hostRoot_;                     // "/", the root of the unmapped drives
-    Descriptor workingDirectory_;             // nothing when there is none
+    SharedDescriptor hostRoot_;               // "/", the root of the unmapped drives
+    SharedDescriptor workingDirectory_;       // nothing when there is none
     std::optional<std::string> workingPath_;  // its host path as a DOS path below the root
     std::vector<std::string> workingParts_;   // that path's parts in upper case
     StagingFiles staging_;
