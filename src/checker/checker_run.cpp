@@ -1,12 +1,14 @@
 #include "checker/checker_run.h"
 
+#include <sstream>
+
 #include "checker/ansi_picture.h"
 #include "checker/check_report.h"
 #include "checker/checker_options.h"
 #include "checker/definition_check.h"
 #include "checker/definition_fix.h"
 #include "checker/definition_layout.h"
-#include "checker/menu_preview.h"
+#include "checker/output_file.h"
 #include "checker/plain_picture.h"
 #include "checker/printable_text.h"
 #include "checker/selector_reading.h"
@@ -29,7 +31,9 @@ constexpr std::string_view kUsage =
     "\n"
     "  --build NAME  the build that reads the file (default: the build whose\n"
     "                definition file has FILE's name, else selbox1)\n"
-    "  --preview     show the menu screen the build draws, in colour\n"
+    "  --preview     show the menu screen the build draws\n"
+    "  --color[=WHEN]  with --preview: the screen in colour always, never, or\n"
+    "                when standard output is a terminal (auto, the default)\n"
     "  --svg FILE    with --preview: write the screen as an SVG picture to FILE\n"
     "  --fix OUT     write a corrected copy of FILE to OUT (FILE is never changed):\n"
     "                CR LF line ends, no byte order mark, UTF-8, UTF-16 and UTF-32\n"
@@ -41,7 +45,9 @@ constexpr std::string_view kUsage =
     "  --help        show this help and end\n"
     "  --version     show the version and end\n"
     "\n"
-    "Exit status: 0 no problems, 1 problems found, 2 a usage or file error.\n"
+    "Exit status: 0 the menu works (warnings allowed; with --fix, a working copy\n"
+    "written), 1 the menu is broken or the copy not written, 2 could not run (a\n"
+    "usage error, a file that cannot be read or written).\n"
     "See dudicheck(1) and dudi(5).\n";
 
 std::string baseName(std::string_view path) {
@@ -88,8 +94,9 @@ Checked checkBytes(const std::string& bytes, const std::string& path, const Buil
     return c;
 }
 
+// Warnings and notes leave a menu that works.
 int statusOf(const DefinitionCheck& check) {
-    return check.problems() ? kCheckProblems : kCheckClean;
+    return check.count(Severity::Error) > 0 ? kCheckBroken : kCheckUsable;
 }
 
 // --fix: the copy written unless characters without a glyph are left (and
@@ -99,11 +106,6 @@ int runFix(const CheckerOptions& options, const std::string& bytes, const BuildP
     const std::string& target = *options.fixFile;
     const std::string shownFile = printableText(options.file);
     const std::string shownTarget = printableText(target);
-    if (target == options.file || files.same(target, options.file)) {
-        err << "dudicheck: " << shownTarget << " is the file to fix: the copy goes to another file"
-            << "\n";
-        return kCheckUsage;
-    }
     const DefinitionFix fix = fixDefinition(bytes, options.fixCommands);
     for (const Unconvertible& u : fix.unconvertible) {
         out << shownFile << ":" << u.line << ": " << (options.force ? "warning" : "error") << ": \""
@@ -115,12 +117,12 @@ int runFix(const CheckerOptions& options, const std::string& bytes, const BuildP
     if (!fix.unconvertible.empty() && !options.force) {
         out << plural(fix.unconvertible.size(), "character") << " without a glyph; " << shownTarget
             << " not written.\n";
-        return kCheckProblems;
+        return kCheckBroken;
     }
     std::string error;
-    if (!files.write(target, fix.bytes, error)) {
+    if (!writeOutputFile(files, target, options.file, fix.bytes, error)) {
         err << "dudicheck: " << shownTarget << ": " << error << "\n";
-        return kCheckUsage;
+        return kCheckCouldNotRun;
     }
     std::string changes;
     const auto change = [&changes](const std::string& what) {
@@ -146,31 +148,42 @@ int runFix(const CheckerOptions& options, const std::string& bytes, const BuildP
     return statusOf(copy.check);
 }
 
-}  // namespace
-
-int runChecker(std::span<const std::string_view> arguments, CheckerFiles& files, std::ostream& out,
-               std::ostream& err, PreviewStyle style) {
+// The run, its standard output gathered in `out`; `showPicture` puts the
+// picture in its place.
+template <class ShowPicture>
+int check(std::span<const std::string_view> arguments, CheckerFiles& files, std::ostream& out,
+          std::ostream& err, ShowPicture showPicture) {
     const CheckerOptions options = parseCheckerOptions(arguments);
     if (!options.error.empty()) {
         err << "dudicheck: " << printableText(options.error)
             << "\nTry 'dudicheck --help' for more.\n";
-        return kCheckUsage;
+        return kCheckCouldNotRun;
     }
     if (options.action == CheckerOptions::Action::Help) {
         out << kUsage;
-        return kCheckClean;
+        return kCheckUsable;
     }
     if (options.action == CheckerOptions::Action::Version) {
         out << "dudicheck (Dudi selector) " << DUDI_VERSION << "\n";
-        return kCheckClean;
+        return kCheckUsable;
     }
 
     const std::string shownFile = printableText(options.file);
     std::string error;
-    const std::optional<std::string> bytes = files.read(options.file, error);
+    const std::optional<std::string> bytes = readDefinitionFile(files, options.file, error);
     if (!bytes) {
         err << "dudicheck: " << shownFile << ": " << error << "\n";
-        return kCheckUsage;
+        return kCheckCouldNotRun;
+    }
+    // A name that may not be written is refused before any work is done.
+    for (const std::optional<std::string>& target : {options.svgFile, options.fixFile}) {
+        if (target) {
+            if (const std::optional<std::string> refusal =
+                    outputRefusal(files, *target, options.file)) {
+                err << "dudicheck: " << printableText(*target) << ": " << *refusal << "\n";
+                return kCheckCouldNotRun;
+            }
+        }
     }
     if (options.fixFile) {
         // The copy is read by the build whose file it becomes, else as the original.
@@ -190,21 +203,21 @@ int runChecker(std::span<const std::string_view> arguments, CheckerFiles& files,
     } else if (options.svgFile) {
         if (c.picture.end == MenuPicture::End::NotDrawn) {
             err << "dudicheck: " << describeOutcome(check, profile) << "\n";
-            return kCheckProblems;
+            return kCheckBroken;
         }
         const std::string title =
             buildName(profile) + " menu from " + printableText(baseName(options.file));
-        if (!files.write(*options.svgFile, svgPicture(c.picture, title), error)) {
+        if (!writeOutputFile(files, *options.svgFile, options.file, svgPicture(c.picture, title),
+                             error)) {
             err << "dudicheck: " << printableText(*options.svgFile) << ": " << error << "\n";
-            return kCheckUsage;
+            return kCheckCouldNotRun;
         }
         out << formatFindings(check, shownFile);
     } else {
         if (c.picture.end == MenuPicture::End::NotDrawn) {
             out << describeOutcome(check, profile) << "\n";
         } else {
-            out << (style == PreviewStyle::Colour ? ansiPicture(c.picture)
-                                                  : plainPicture(c.picture));
+            showPicture(options.colour, c.picture);
             if (check.outcome.kind != MenuOutcome::Kind::Shown) {
                 out << describeOutcome(check, profile) << "\n";
             }
@@ -212,6 +225,34 @@ int runChecker(std::span<const std::string_view> arguments, CheckerFiles& files,
         out << formatFindings(check, shownFile);
     }
     return statusOf(check);
+}
+
+}  // namespace
+
+void StreamOutput::text(std::string_view text) {
+    stream_ << text;
+}
+
+void StreamOutput::colourPicture(const MenuPicture& picture) {
+    stream_ << ansiPicture(picture);
+}
+
+int runChecker(std::span<const std::string_view> arguments, CheckerFiles& files,
+               CheckerOutput& output, std::ostream& err, bool terminal) {
+    std::ostringstream out;
+    const auto showPicture = [&](CheckerOptions::Colour colour, const MenuPicture& picture) {
+        if (colour == CheckerOptions::Colour::Always ||
+            (colour == CheckerOptions::Colour::Auto && terminal)) {
+            output.text(out.str());
+            out.str("");
+            output.colourPicture(picture);
+        } else {
+            out << plainPicture(picture);
+        }
+    };
+    const int status = check(arguments, files, out, err, showPicture);
+    output.text(out.str());
+    return status;
 }
 
 }  // namespace dudi
