@@ -9,8 +9,6 @@ namespace dudi {
 
 namespace {
 
-constexpr int kChannel = 1;
-
 // One run of statements 60 to 300 over `bytes`: the table it fills and the
 // failure that stopped it, without the line it met.
 SelectorReading runReader(std::string_view bytes, const BuildProfile& profile) {
@@ -20,11 +18,7 @@ SelectorReading runReader(std::string_view bytes, const BuildProfile& profile) {
     RunState run;
     SelectorReading reading;
     try {
-        run.at(60);
-        channels.open(profile.definitionFileName, kChannel, OpenMode::Input);
-        loadDudiTable(run, channels, strings);
-        run.at(300);
-        channels.close(kChannel);
+        readDefinitionFile(run, channels, strings, profile);
     } catch (const RunError& error) {
         reading.failure =
             ReadFailure{error.number(), kStatementTable.lookup(run.failurePoint).value_or(0), 0};
