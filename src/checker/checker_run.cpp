@@ -24,7 +24,8 @@ namespace dudi {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: dudicheck [--build selbox1|selbox2|utlbox] [--preview [--svg FILE]] FILE\n"
+    "Usage: dudicheck [--build selbox1|selbox2|utlbox] [--preview [--svg FILE]\n"
+    "                 [--color[=WHEN]]] FILE\n"
     "       dudicheck [--build selbox1|selbox2|utlbox] --fix OUT [--commands] [--force] FILE\n"
     "Checks a definition file of the Dudi selector: reads it as the build does and\n"
     "reports its selections and every problem the build would meet or pass over.\n"
@@ -32,8 +33,9 @@ constexpr std::string_view kUsage =
     "  --build NAME  the build that reads the file (default: the build whose\n"
     "                definition file has FILE's name, else selbox1)\n"
     "  --preview     show the menu screen the build draws\n"
-    "  --color[=WHEN]  with --preview: the screen in colour always, never, or\n"
-    "                when standard output is a terminal (auto, the default)\n"
+    "  --color=WHEN  with --preview: the screen in colour always, never, or auto\n"
+    "                (the default: when standard output is a terminal);\n"
+    "                --color alone is always\n"
     "  --svg FILE    with --preview: write the screen as an SVG picture to FILE\n"
     "  --fix OUT     write a corrected copy of FILE to OUT (FILE is never changed):\n"
     "                CR LF line ends, no byte order mark, UTF-8, UTF-16 and UTF-32\n"
