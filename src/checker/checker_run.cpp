@@ -150,11 +150,10 @@ int runFix(const CheckerOptions& options, const std::string& bytes, const BuildP
     return statusOf(copy.check);
 }
 
-// The run, its standard output gathered in `out`; `showPicture` puts the
-// picture in its place.
-template <class ShowPicture>
-int check(std::span<const std::string_view> arguments, CheckerFiles& files, std::ostream& out,
-          std::ostream& err, ShowPicture showPicture) {
+// The run, its standard output gathered in `out` and handed to `output`
+// where a picture in colour goes between the texts.
+int runCheck(std::span<const std::string_view> arguments, CheckerFiles& files,
+             CheckerOutput& output, std::ostringstream& out, std::ostream& err, bool terminal) {
     const CheckerOptions options = parseCheckerOptions(arguments);
     if (!options.error.empty()) {
         err << "dudicheck: " << printableText(options.error)
@@ -219,7 +218,14 @@ int check(std::span<const std::string_view> arguments, CheckerFiles& files, std:
         if (c.picture.end == MenuPicture::End::NotDrawn) {
             out << describeOutcome(check, profile) << "\n";
         } else {
-            showPicture(options.colour, c.picture);
+            if (options.colour == CheckerOptions::Colour::Always ||
+                (options.colour == CheckerOptions::Colour::Auto && terminal)) {
+                output.text(out.str());
+                out.str("");
+                output.colourPicture(c.picture);
+            } else {
+                out << plainPicture(c.picture);
+            }
             if (check.outcome.kind != MenuOutcome::Kind::Shown) {
                 out << describeOutcome(check, profile) << "\n";
             }
@@ -242,17 +248,7 @@ void StreamOutput::colourPicture(const MenuPicture& picture) {
 int runChecker(std::span<const std::string_view> arguments, CheckerFiles& files,
                CheckerOutput& output, std::ostream& err, bool terminal) {
     std::ostringstream out;
-    const auto showPicture = [&](CheckerOptions::Colour colour, const MenuPicture& picture) {
-        if (colour == CheckerOptions::Colour::Always ||
-            (colour == CheckerOptions::Colour::Auto && terminal)) {
-            output.text(out.str());
-            out.str("");
-            output.colourPicture(picture);
-        } else {
-            out << plainPicture(picture);
-        }
-    };
-    const int status = check(arguments, files, out, err, showPicture);
+    const int status = runCheck(arguments, files, output, out, err, terminal);
     output.text(out.str());
     return status;
 }
