@@ -31,9 +31,13 @@ const BuildProfile* buildNamed(std::string_view name) {
     return nullptr;
 }
 
+std::string_view baseName(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 const BuildProfile& buildForFile(std::string_view path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string_view base = baseName(path);
     for (const NamedBuild& build : kBuilds) {
         if (sameIgnoringCase(build.profile->definitionFileName, base)) {
             return *build.profile;

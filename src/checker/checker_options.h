@@ -33,6 +33,9 @@ struct CheckerOptions {
 
 CheckerOptions parseCheckerOptions(std::span<const std::string_view> arguments);
 
+// The last part of a path: after its last "/", or "\\" as on Windows.
+std::string_view baseName(std::string_view path);
+
 // The build whose definition file has this name (without regard to letter
 // case, as the builds find it); SELBOX1 for any other name.
 const BuildProfile& buildForFile(std::string_view path);

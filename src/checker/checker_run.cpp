@@ -52,11 +52,6 @@ constexpr std::string_view kUsage =
     "usage error, a file that cannot be read or written).\n"
     "See dudicheck(1) and dudi(5).\n";
 
-std::string baseName(std::string_view path) {
-    const std::size_t slash = path.find_last_of('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 std::string plural(std::size_t count, std::string_view word) {
     return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
 }
@@ -84,7 +79,7 @@ Checked checkBytes(const std::string& bytes, const std::string& path, const Buil
     c.reading = readAsSelector(bytes, c.layout, profile);
     c.picture = drawMenuPicture(c.reading, profile);
     c.check = checkDefinition(c.layout, c.reading, c.picture, profile);
-    const std::string fileName = baseName(path);
+    const std::string_view fileName = baseName(path);
     if (!sameIgnoringCase(fileName, profile.definitionFileName)) {
         c.check.findings.insert(
             c.check.findings.begin(),

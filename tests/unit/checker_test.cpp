@@ -627,6 +627,7 @@ TEST(CheckerCommandLine, ExitStatusAndOutput) {
         {{"good/selbox1.dat"}, 0, "SELBOX1 shows 1 selection in one column."},
         {{"good/UTLBOX.DAT"}, 0, "as UTLBOX reads it (UTLBOX.DAT, menu \"DOS UTILITIES DUDI\")"},
         {{"--build=selbox2", "good/selbox1.dat"}, 0, ": note: SELBOX2 reads selbox2.dat"},
+        {{"menus\\UTLBOX.DAT"}, 0, "as UTLBOX reads it"},
         {{"bad.dat"}, 1, "bad.dat:1: error: colour 40 of selection 1 is outside 0 to 31"},
         {{"--", "--odd.dat"}, 0, "--odd.dat: as SELBOX1"},
         {{"long.dat"}, 0, "long.dat:1: warning: the title of selection 1 has 31 characters"},
@@ -693,6 +694,7 @@ TEST(CheckerCommandLine, ExitStatusAndOutput) {
         FakeFiles files;
         files.files["good/selbox1.dat"] = "***#14#Word\r\nwp\r\n";
         files.files["good/UTLBOX.DAT"] = "***#14#Word\r\nwp\r\n";
+        files.files["menus\\UTLBOX.DAT"] = "***#14#Word\r\nwp\r\n";
         files.files["--odd.dat"] = "***Word\r\n";
         files.files["bad.dat"] = "***#40#Word\r\n";
         files.files["mismatch.dat"] = "***#%#Word\r\n";
