@@ -12,7 +12,11 @@ usr/bin/utlbox
 usr/share/doc/dudi/README.md
 usr/share/doc/dudi/changelog.gz
 usr/share/doc/dudi/copyright
+usr/share/doc/dudi/docs/hand-off-file.md
 usr/share/doc/dudi/docs/menu.svg
+usr/share/doc/dudi/docs/signals-and-handles.md
+usr/share/doc/dudi/docs/terminal.md
+usr/share/doc/dudi/docs/windows.md
 usr/share/doc/dudi/examples/UTLBOX.DAT
 usr/share/doc/dudi/examples/menu.bat
 usr/share/doc/dudi/examples/posix/selbox1.dat
