@@ -2,7 +2,6 @@
 
 #include <sstream>
 
-#include "checker/ansi_picture.h"
 #include "checker/check_report.h"
 #include "checker/checker_options.h"
 #include "checker/definition_check.h"
@@ -231,14 +230,6 @@ int runCheck(std::span<const std::string_view> arguments, CheckerFiles& files,
 }
 
 }  // namespace
-
-void StreamOutput::text(std::string_view text) {
-    stream_ << text;
-}
-
-void StreamOutput::colourPicture(const MenuPicture& picture) {
-    stream_ << ansiPicture(picture);
-}
 
 int runChecker(std::span<const std::string_view> arguments, CheckerFiles& files,
                CheckerOutput& output, std::ostream& err, bool terminal) {

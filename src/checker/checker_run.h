@@ -28,17 +28,6 @@ public:
     virtual void colourPicture(const MenuPicture& picture) = 0;
 };
 
-// Onto a stream: the text as it is, the picture in ANSI colours.
-class StreamOutput : public CheckerOutput {
-public:
-    explicit StreamOutput(std::ostream& stream) : stream_(stream) {}
-    void text(std::string_view text) override;
-    void colourPicture(const MenuPicture& picture) override;
-
-private:
-    std::ostream& stream_;
-};
-
 // `terminal`: standard output is a terminal or a console that shows colour
 // (the preview's colours for --color=auto).
 int runChecker(std::span<const std::string_view> arguments, CheckerFiles& files,

@@ -601,6 +601,17 @@ private:
     }
 };
 
+// Standard output onto a stream: the text as it is, the picture in ANSI colours.
+class StreamOutput : public CheckerOutput {
+public:
+    explicit StreamOutput(std::ostream& stream) : stream_(stream) {}
+    void text(std::string_view text) override { stream_ << text; }
+    void colourPicture(const MenuPicture& picture) override { stream_ << ansiPicture(picture); }
+
+private:
+    std::ostream& stream_;
+};
+
 // One run as the program makes it; standard output gathered in `out`.
 int runChecker(std::span<const std::string_view> arguments, CheckerFiles& files, std::ostream& out,
                std::ostream& err, bool terminal = false) {
