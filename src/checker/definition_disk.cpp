@@ -6,7 +6,7 @@ namespace dudi {
 
 namespace {
 
-class HeldFile : public DosFile {
+class HeldFile : public DosInputFile {
 public:
     explicit HeldFile(std::string_view bytes) : rest_(bytes) {}
 
@@ -16,10 +16,6 @@ public:
         rest_.remove_prefix(n);
         return n;
     }
-    std::size_t write(std::span<const std::uint8_t> /*bytes*/) override {
-        throw FileFailure{err::PermissionDenied};
-    }
-    void truncate() override { throw FileFailure{err::PermissionDenied}; }
     void close() override {}
 
 private:
@@ -28,13 +24,13 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DosFile> DefinitionDisk::openInputSpelled(std::string_view /*resolvedName*/,
-                                                          std::string_view /*spelling*/) {
+std::unique_ptr<DosInputFile> DefinitionDisk::openInput(std::string_view /*resolvedName*/,
+                                                        std::string_view /*spelling*/) {
     return std::make_unique<HeldFile>(bytes_);
 }
 
-std::unique_ptr<DosFile> DefinitionDisk::openOutput(std::string_view /*resolvedName*/,
-                                                    std::string_view /*spelling*/) {
+std::unique_ptr<DosOutputFile> DefinitionDisk::openOutput(std::string_view /*resolvedName*/,
+                                                          std::string_view /*spelling*/) {
     throw FileFailure{err::PermissionDenied};
 }
 

@@ -16,11 +16,11 @@ public:
 
     char currentDrive() override { return 'C'; }
     std::string currentDirectory(char /*drive*/) override { return ""; }
-    std::unique_ptr<DosFile> openInputSpelled(std::string_view resolvedName,
-                                              std::string_view spelling) override;
+    std::unique_ptr<DosInputFile> openInput(std::string_view resolvedName,
+                                            std::string_view spelling) override;
     // A write-protected disk (70).
-    std::unique_ptr<DosFile> openOutput(std::string_view resolvedName,
-                                        std::string_view spelling) override;
+    std::unique_ptr<DosOutputFile> openOutput(std::string_view resolvedName,
+                                              std::string_view spelling) override;
 
 private:
     std::string_view bytes_;  // owned by the caller, who keeps it for the disk's lifetime

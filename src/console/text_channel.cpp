@@ -42,13 +42,14 @@ void StringSpace::take(std::size_t bytes) {
 struct TextChannel::Record {
     int channel = 0;
     OpenMode mode = OpenMode::Input;
-    std::unique_ptr<DosFile> file;
+    std::unique_ptr<DosInputFile> input;
+    std::unique_ptr<DosOutputFile> output;
     std::string resolvedName;
     std::array<std::uint8_t, kBufferBytes> buffer{};
     std::size_t held = 0;     // bytes in the buffer
     std::size_t next = 0;     // input: position of the next byte in the buffer
     bool moreData = true;     // input: cleared once the end of the file is met
-    bool cutPending = true;   // output: the old content goes at the first byte or the close
+    bool cutPending = true;   // output: the old content goes at the first write-out or the close
     bool spoilt = false;      // output: a write-out failed, nothing more reaches the file
     std::uint8_t column = 0;  // output
     std::string line;         // input: the last line read, its room kept for the next
@@ -106,9 +107,12 @@ void TextChannel::open(std::string_view fileName, int channel, OpenMode mode) {
     record->channel = channel;
     record->mode = mode;
     record->resolvedName = name.resolved;
-    record->file = fileService([&] {
-        return mode == OpenMode::Input ? files_.openInputSpelled(name.resolved, name.spelling)
-                                       : files_.openOutput(name.resolved, name.spelling);
+    fileService([&] {
+        if (mode == OpenMode::Input) {
+            record->input = files_.openInput(name.resolved, name.spelling);
+        } else {
+            record->output = files_.openOutput(name.resolved, name.spelling);
+        }
     });
     open_.push_back(std::move(record));
 }
@@ -129,7 +133,7 @@ bool TextChannel::refill(Record& record) {
     if (record.next == record.held) {
         record.next = 0;
         record.held = 0;
-        const std::size_t got = fileService([&] { return record.file->read(record.buffer); });
+        const std::size_t got = fileService([&] { return record.input->read(record.buffer); });
         record.held = std::min(got, kBufferBytes);
         if (record.held == 0) {
             record.moreData = false;
@@ -228,23 +232,24 @@ std::string_view TextChannel::readLine(int channel) {
     return record.line;
 }
 
-void TextChannel::cut(Record& record) {
-    fileService([&] { record.file->truncate(); });
-    record.cutPending = false;
-}
-
-bool TextChannel::writeOut(Record& record) {
+bool TextChannel::writeOut(Record& record, bool closing) {
     const std::size_t count = record.held;
     record.held = 0;  // whatever fails below, these bytes are gone
-    if (record.cutPending) {
-        cut(record);
+    if (record.cutPending && !closing) {
+        record.cutPending = false;
+        try {
+            fileService([&] { record.output->cut(); });
+        } catch (const RunError&) {
+            release(record);
+            throw;
+        }
     }
     if (count == 0 || record.spoilt) {
         return true;
     }
     try {
         const std::size_t stored = fileService([&] {
-            return record.file->write({record.buffer.data(), count});
+            return record.output->write({record.buffer.data(), count});
         });
         return stored >= count;
     } catch (const RunError&) {
@@ -255,12 +260,7 @@ bool TextChannel::writeOut(Record& record) {
 }
 
 void TextChannel::putByte(Record& record, std::uint8_t byte) {
-    // The first byte of new content ends the old one at once, so that no end
-    // of the run, however abrupt, can leave it for a caller.
-    if (record.cutPending) {
-        cut(record);
-    }
-    if (record.held == kBufferBytes && !writeOut(record)) {
+    if (record.held == kBufferBytes && !writeOut(record, false)) {
         release(record);
         throw RunError::numbered(err::DiskFull);
     }
@@ -302,15 +302,17 @@ void TextChannel::close(int channel) {
     // object closes its handle if close() is not reached.
     const std::unique_ptr<Record> record = std::move(*it);
     open_.erase(it);
-    if (record->mode == OpenMode::Output) {
-        if (!writeOut(*record)) {
-            throw RunError::numbered(err::DiskFull);
-        }
-        if (record->spoilt) {
-            return;  // the failure was reported; the file object drops what it staged
-        }
+    if (record->mode == OpenMode::Input) {
+        fileService([&] { record->input->close(); });
+        return;
     }
-    fileService([&] { record->file->close(); });
+    if (!writeOut(*record, true)) {
+        throw RunError::numbered(err::DiskFull);
+    }
+    if (record->spoilt) {
+        return;  // the failure was reported and the file left empty
+    }
+    fileService([&] { record->output->close(); });
 }
 
 void TextChannel::closeAll() {

@@ -1,14 +1,15 @@
 // Sequential text files on numbered channels, each with one 512-byte buffer.
 // Output reaches the file when 512 bytes have gathered and at the close, and
 // an output file is never seen half written: its old content stays until the
-// first byte is written to the channel (or the close), which cuts it to
-// nothing; what is written then becomes its content at the close, whole, or
-// the file stays empty when a write-out or the close fails.
+// first write-out of the channel (or its close), which cuts it to nothing;
+// what is written becomes its content at the close, whole, or the file stays
+// empty when a write-out or the close fails.
 //
-// Failures are RunErrors with the system's numbers. A failure during a close,
-// and a short write (61), release the channel; after another failed read or
-// write the channel stays open and the output waiting in its buffer is lost,
-// as is everything written to that channel from then on.
+// Failures are RunErrors with the system's numbers, raised by the write or
+// close that met them. A failure during a close, a failed cut and a short
+// write (61) release the channel; after another failed read or write the
+// channel stays open and the output waiting in its buffer is lost, as is
+// everything written to that channel from then on.
 // Reading or testing the end of an output channel, and writing an input
 // channel, raise 52 like a channel that is not open.
 #pragma once
@@ -77,7 +78,6 @@ private:
     Record& outputRecord(int channel) const;
     void release(const Record& record);
     void putByte(Record& record, std::uint8_t byte);
-    static void cut(Record& record);
     // Moves `count` bytes from the input buffer onto the record's line; 5 or
     // 14 when they do not fit.
     void takeIntoLine(Record& record, std::size_t count) const;
@@ -86,8 +86,9 @@ private:
     // up; false at the end of the file and at a 1Ah.
     static bool hasByte(Record& record);
     static bool refill(Record& record);
-    // False when the file took fewer bytes than asked.
-    static bool writeOut(Record& record);
+    // False when the file took fewer bytes than asked. The first write-out
+    // that is not the close's cuts the file first; the close cuts it itself.
+    bool writeOut(Record& record, bool closing);
 
     DosFiles& files_;
     StringSpace& strings_;

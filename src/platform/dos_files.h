@@ -18,31 +18,34 @@ struct FileFailure {
     int errorNumber;  // one of err::
 };
 
-// One open file. Reads go straight to the system; buffering is the caller's.
-// A file opened for input refuses write() and truncate(), one opened for
-// output read(), with 75.
-//
-// A file opened for output is replaced, never changed in place: what is
-// written is staged beside it and becomes the file's whole content at
-// close(), in one step that a crash or a second program cannot cut in half.
-// The file therefore always holds its old content, nothing (after
-// truncate()), or everything written since; never a part. Destroying the
-// object without close() drops whatever was staged and leaves the file as it
-// stands.
-class DosFile {
+// A file opened for input. Reads go straight to the system; buffering is the
+// caller's.
+class DosInputFile {
 public:
-    virtual ~DosFile() = default;
-
+    virtual ~DosInputFile() = default;
     // Up to buffer.size() bytes; 0 at the end of the file.
     virtual std::size_t read(std::span<std::uint8_t> buffer) = 0;
-    // Stages the bytes and returns how many the system took; fewer than asked
-    // means the disk is full.
+    virtual void close() = 0;
+};
+
+// A file opened for output. Its old content stays until the cut, which the
+// channel makes at its first write-out or, failing that, at its close; what is
+// written becomes the file's content at the close. The caller finds the old
+// content, nothing, or everything written; never a part (outputReplacement()
+// says how). After a failure of any call the file is as empty as the system
+// lets it be, and the object does nothing more.
+class DosOutputFile {
+public:
+    virtual ~DosOutputFile() = default;
+    // The old content goes now, for good. Called before the first write, or
+    // not at all.
+    virtual void cut() = 0;
+    // Appends the bytes and returns how many the disk took; fewer than asked
+    // means the disk is full. Before cut() they become the content at the
+    // close, the cut with them.
     virtual std::size_t write(std::span<const std::uint8_t> bytes) = 0;
-    // Cuts the file to length 0 at once and for good (it stays empty through
-    // a crash); drops what was staged before.
-    virtual void truncate() = 0;
-    // Output: makes the bytes written since the last cut the file's content.
-    // When that fails, the file stays as it was before the close.
+    // Makes what was written the file's content (cutting it now when cut()
+    // was never called).
     virtual void close() = 0;
 };
 
@@ -58,19 +61,18 @@ public:
     virtual std::string currentDirectory(char drive) = 0;
 
     // `resolvedName` is drive, colon, backslash and the path in upper case, as
-    // "B:\CONTROL.BAT". `spelling` is the name as the program gave it, used for
-    // the name of a file that is created.
-    //
+    // "B:\CONTROL.BAT". `spelling` is the name as the program gave it: the one
+    // preferred among the entries that match without regard to letter case
+    // (a service without letter case may ignore it), and the name of a file
+    // that is created.
+
+    // Opens an existing file for input.
+    virtual std::unique_ptr<DosInputFile> openInput(std::string_view resolvedName,
+                                                    std::string_view spelling) = 0;
     // Opens an existing file for output without touching its content, or
     // creates a new empty file. A name that is not a plain file (a directory,
-    // a pipe, a device) or may not be replaced is refused here.
-    virtual std::unique_ptr<DosFile> openOutput(std::string_view resolvedName,
-                                                std::string_view spelling) = 0;
-
-    // Opens an existing file for input, preferring among the entries that
-    // match without regard to letter case the one spelled as `spelling`
-    // (which a service without letter case may ignore).
-    virtual std::unique_ptr<DosFile> openInputSpelled(std::string_view resolvedName,
+    // a pipe, a device) or may not be written is refused here.
+    virtual std::unique_ptr<DosOutputFile> openOutput(std::string_view resolvedName,
                                                       std::string_view spelling) = 0;
 };
 

@@ -24,6 +24,7 @@ public:
         : StepNumbers(number, number, number, number, number, number) {}
 
     constexpr int at(FileStep step) const { return numbers_[static_cast<std::size_t>(step)]; }
+    constexpr bool operator==(const StepNumbers&) const = default;
 
 private:
     std::array<int, 6> numbers_;
@@ -56,5 +57,12 @@ inline constexpr StepNumbers kNoMedium{err::DiskNotReady};  // no disk in the dr
 inline constexpr StepNumbers kNoDrive{err::DeviceUnavailable};
 inline constexpr StepNumbers kUnknownMedium{err::DiskMediaError};
 }  // namespace failure
+
+// A host call that failed, as the kind of failure its code stands for; the
+// step decides the number (HostFailure::at).
+struct HostFailure {
+    StepNumbers kind;
+    constexpr int at(FileStep step) const { return kind.at(step); }
+};
 
 }  // namespace dudi

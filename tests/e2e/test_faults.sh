@@ -61,23 +61,32 @@ expect_eq "b:control.bat a directory (after 53 at 60): fatal 75 at 870" "$(fatal
     "Path/File access error in line 870 of module SELBOX1 "
 
 # A disk that cannot take another file: a tmpfs whose every inode is used, so
-# that control.bat cannot be created (67 at 320); and a full disk on which the
+# that control.bat cannot be created (67 at 320); an old control.bat there
+# with one name is written where it stands, one with a second name is never
+# written in place (67 at 320, both names kept). And a full disk on which the
 # old control.bat's blocks are all that is left, freed by the cut before the
 # first write-out, so that the answer is written.
 d=$(fresh_dir)
 mkdir "$d/disk" "$d/b"
 if mount -t tmpfs -o size=256k,nr_inodes=8 tmpfs "$d/disk" 2>/dev/null; then
     small_menu >"$d/disk/selbox1.dat"
+    printf 'old\r\n' >"$d/disk/control.bat"
+    ln "$d/disk/control.bat" "$d/disk/keep.bat"
     for i in $(seq 1 20); do (: >"$d/disk/f$i") 2>/dev/null || break; done
     (cd "$d/disk" && printf 'X\r' | DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" >/dev/null)
-    expect_eq "no inode left: 67 at 320" "$(bytes_of "$d/b/control.bat")" "$(trap_file 67 320)"
-    # An existing control.bat is replaced by a new file: no inode for it is
-    # the same 67 at 320, and the old file stays as it was.
-    rm -f "$d/b/control.bat"
-    printf 'old\r\n' >"$d/disk/control.bat" 2>/dev/null || { rm "$d/disk/f1"; printf 'old\r\n' >"$d/disk/control.bat"; }
+    expect_eq "no inode left, control.bat with two names: 67 at 320" \
+        "$(bytes_of "$d/b/control.bat")" "$(trap_file 67 320)"
+    expect_eq "no inode left, control.bat with two names: kept" \
+        "$(bytes_of "$d/disk/control.bat")$(bytes_of "$d/disk/keep.bat")" "$(bytes 'old\r\n')$(bytes 'old\r\n')"
+    rm "$d/b/control.bat" "$d/disk/keep.bat"
     (cd "$d/disk" && printf 'X\r' | DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" >/dev/null)
-    expect_eq "no inode left, an old control.bat: 67 at 320" "$(bytes_of "$d/b/control.bat")" "$(trap_file 67 320)"
-    expect_eq "no inode left, an old control.bat: kept" "$(bytes_of "$d/disk/control.bat")" "$(bytes 'old\r\n')"
+    expect_eq "no inode left, control.bat with one name: no error" "$(ls -A "$d/b")" ""
+    expect_eq "no inode left, control.bat with one name: written in place" \
+        "$(bytes_of "$d/disk/control.bat")" "$(bytes 'CLS\r\n')"
+    rm "$d/disk/control.bat"
+    for i in $(seq 1 20); do (: >"$d/disk/g$i") 2>/dev/null || break; done
+    (cd "$d/disk" && printf 'X\r' | DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" >/dev/null)
+    expect_eq "no inode left: 67 at 320" "$(bytes_of "$d/b/control.bat")" "$(trap_file 67 320)"
     umount "$d/disk"
 
     d=$(fresh_dir)

@@ -59,6 +59,11 @@ done
 expect_eq "SIGKILL, 100 runs: never a part of a list" "$bad" 0
 echo "SIGKILL, 100 runs: whole ${seen[whole]:-0}, empty ${seen[empty]:-0}, old ${seen[old]:-0}, cut $bad"
 expect_eq "SIGKILL: no error hand-off file" "$(ls -A "$d/b")" ""
+left=$(ls -A "$d" | grep -c '^\.control\.bat\.')
+echo "SIGKILL, 100 runs: $left staging files left"
+(cd "$d" && printf 'X\r' | DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" >/dev/null)
+expect_eq "SIGKILL: the next run leaves no staging file of the killed ones" \
+    "$(ls -A "$d" | grep -c '^\.control\.bat\.')" 0
 
 # Two runs ending at the same moment in one directory: one list whole. Both
 # wait at the prompt (reading their FIFOs); their answers go in together.
@@ -121,16 +126,45 @@ expect_eq "FIFO: exit code (no timeout)" "$?" 0
 expect_eq "FIFO: 75 at 320" "$(bytes_of "$d/b/control.bat")" "$(trap_file 75 320)"
 expect_eq "FIFO: still a FIFO" "$([ -p "$d/control.bat" ] && echo fifo)" fifo
 
-# A working directory the user may not write to: 75 at 320, the old file kept.
+# A working directory the user may not write to, and a control.bat there that
+# the user may write: written where it stands. With a second name it is never
+# written in place: 75 at 320, both names kept; and the same when the
+# directory turns read-only while the menu waits: 75 at 621.
 d=$(run_dir)
 chmod 0755 "$SCRATCH" "$d"
 chmod 0777 "$d/b"
 chmod 0666 "$d/control.bat"
-if setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
-    (cd "$d" && printf 'X\r' | DUDI_DRIVE_B="$d/b" \
-        setpriv --reuid=65534 --regid=65534 --clear-groups "$DUDI_BUILD/selbox1" >/dev/null)
-    expect_eq "directory not writable: 75 at 320" "$(bytes_of "$d/b/control.bat")" "$(trap_file 75 320)"
-    expect_eq "directory not writable: control.bat kept" "$(bytes_of "$d/control.bat")" "$(bytes 'old\r\n')"
+as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+if as_nobody true 2>/dev/null; then
+    (cd "$d" && printf 'X\r' | DUDI_DRIVE_B="$d/b" as_nobody "$DUDI_BUILD/selbox1" >/dev/null)
+    expect_eq "directory not writable: no error" "$(ls -A "$d/b")" ""
+    expect_eq "directory not writable: control.bat written in place" \
+        "$(bytes_of "$d/control.bat")" "$(bytes 'CLS\r\n')"
+    expect_eq "directory not writable: nothing beside it" "$(ls -A "$d" | grep -c '^\.control')" 0
+
+    printf 'old\r\n' >"$d/control.bat"
+    ln "$d/control.bat" "$d/keep.bat"
+    (cd "$d" && printf 'X\r' | DUDI_DRIVE_B="$d/b" as_nobody "$DUDI_BUILD/selbox1" >/dev/null)
+    expect_eq "directory not writable, two names: 75 at 320" "$(bytes_of "$d/b/control.bat")" "$(trap_file 75 320)"
+    expect_eq "directory not writable, two names: both kept" \
+        "$(bytes_of "$d/control.bat") $(bytes_of "$d/keep.bat")" "$(bytes 'old\r\n') $(bytes 'old\r\n')"
+
+    rm "$d/b/control.bat"
+    chmod 0777 "$d"
+    mkfifo "$d/in"
+    (cd "$d" && DUDI_DRIVE_B="$d/b" exec setpriv --reuid=65534 --regid=65534 --clear-groups \
+        "$DUDI_BUILD/selbox1" <"$d/in" >/dev/null) &
+    pid=$!
+    exec 3>"$d/in"
+    wait_for_key_wait "$pid"
+    chmod 0755 "$d"
+    printf 'X\r' >&3
+    wait "$pid"
+    exec 3>&-
+    expect_eq "directory turned read-only, two names: 75 at 621" \
+        "$(bytes_of "$d/b/control.bat")" "$(trap_file 75 621)"
+    expect_eq "directory turned read-only, two names: both kept" \
+        "$(bytes_of "$d/control.bat") $(bytes_of "$d/keep.bat")" "$(bytes 'old\r\n') $(bytes 'old\r\n')"
 else
     echo "SKIP: the not-writable directory needs setpriv to run as another user"
 fi
@@ -191,6 +225,80 @@ if cut_disk "$d"; then
     expect_eq "cut without a new inode at the break end, in a terminal: control.bat empty" \
         "$(bytes_of "$d/disk/control.bat")" "$(bytes '')"
     tmux_end
+    umount "$d/disk"
+fi
+
+# A private list stays private: control.bat at 0600 under umask 022 and 000,
+# while another user tries again and again to open every file in the
+# directory, to read the list or to write into it. It never can, and the list
+# keeps its mode.
+d=$(run_dir)
+chmod 0755 "$SCRATCH"
+chmod 0777 "$d"
+printf '***Secret\r\necho secret\r\n' >"$d/selbox1.dat"
+if setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+    for mask in 022 000; do
+        printf 'old\r\n' >"$d/control.bat"
+        chmod 0600 "$d/control.bat"
+        rm -f "$d/.spied"
+        setpriv --reuid=65534 --regid=65534 --clear-groups perl -e '
+            my ($dir, $flag) = @ARGV; my $seen = 0;
+            while (!-e $flag) {
+                opendir(my $h, $dir) or next;
+                for my $name (readdir $h) {
+                    next if $name eq "selbox1.dat" || $name =~ /^\.\.?$/;
+                    if (open(my $f, "<", "$dir/$name")) { local $/; my $c = <$f>; $seen++ if defined $c && $c =~ /secret/ }
+                    if (open(my $g, "+<", "$dir/$name")) { $seen++ }
+                }
+            }
+            open(my $o, ">", "$flag.count") or die; print $o $seen;' "$d" "$d/.stop" &
+        spy=$!
+        for run in $(seq 1 100); do
+            (cd "$d" && umask "$mask" && printf '1\r' | DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" >/dev/null)
+        done
+        touch "$d/.stop"
+        wait "$spy"
+        expect_eq "0600 list, umask $mask, 100 runs: never opened by another user" "$(cat "$d/.stop.count")" 0
+        expect_eq "0600 list, umask $mask: its mode kept" "$(stat -c %a "$d/control.bat")" 600
+        expect_eq "0600 list, umask $mask: the list" "$(bytes_of "$d/control.bat")" "$(bytes 'echo secret\r\n')"
+        rm -f "$d/.stop" "$d/.stop.count"
+    done
+else
+    echo "SKIP: the private list needs setpriv to run another user"
+fi
+
+# The working directory renamed while the definition file (a FIFO) is read,
+# and another directory put in its place: the run stays in the directory it
+# started in.
+d=$(fresh_dir)
+mkdir "$d/b" "$d/w" "$d/elsewhere"
+mkfifo "$d/w/selbox1.dat"
+printf 'X\r' >"$d/answer"
+(cd "$d/w" && DUDI_DRIVE_B="$d/b" exec "$DUDI_BUILD/selbox1" <"$d/answer" >/dev/null) &
+pid=$!
+wait_for_wchan "$pid" 'fifo|pipe|partner'
+mv "$d/w" "$d/moved"
+ln -s "$d/elsewhere" "$d/w"
+printf '***First\r\necho 1\r\n' >"$d/moved/selbox1.dat"
+wait "$pid"
+expect_eq "working directory renamed: the list where the run started" "$(bytes_of "$d/moved/control.bat")" \
+    "$(bytes 'CLS\r\n')"
+expect_eq "working directory renamed: nothing in the other directory" "$(ls -A "$d/elsewhere")" ""
+
+# control.bat with a second name, and its directory fills up while the menu
+# waits (no inode left for the replacement): never written in place, 61 at
+# 700, both names keep the earlier list.
+d=$(fresh_dir)
+if cut_disk "$d"; then
+    ln "$d/disk/control.bat" "$d/disk/keep.bat"
+    piped_start "$d" "$d/disk"
+    use_up_inodes "$d"
+    printf '1\r' >&3
+    wait "$pid"
+    exec 3>&-
+    expect_eq "two names, the directory filled: 61 at 700" "$(bytes_of "$d/b/control.bat")" "$(trap_file 61 700)"
+    expect_eq "two names, the directory filled: both kept" \
+        "$(bytes_of "$d/disk/control.bat") $(bytes_of "$d/disk/keep.bat")" "$(bytes 'old\r\n') $(bytes 'old\r\n')"
     umount "$d/disk"
 fi
 

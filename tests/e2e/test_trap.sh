@@ -81,6 +81,46 @@ expect_eq "71 at 870, input redirected: report" \
     "$(tmux_screen | grep -c 'Disk not ready in line 870 of module SELBOX1  at address ')" 1
 expect_eq "71 at 870, input redirected: no key prompt" "$(tmux_screen | grep -c 'Hit any key')" 0
 
+# A write-protected drive C (its root without the write bit) holding an
+# earlier list: nothing on it is written; the cut fails where it is made, 70
+# at 621, 680 or 700, and the trap writes drive B's file. All three builds.
+protected_c() { # BUILD DEFINITION ANSWER LINE
+    local d
+    d=$(fresh_dir)
+    mkdir "$d/c" "$d/b"
+    {
+        printf '***Short\r\necho short\r\n***Long\r\n'
+        for i in $(seq 1 30); do printf 'echo this is line %02d of a long selection\r\n' "$i"; done
+    } >"$d/c/$2"
+    printf 'old\r\n' >"$d/c/control.bat"
+    chmod 0555 "$d/c"
+    (cd "$d" && printf '%s\r' "$3" | DUDI_DRIVE_C="$d/c" DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/$1" >"$d/out")
+    expect_eq "C write-protected, $1, $3: 70 at $4" "$(cat "$d/b/"* | tr -d '\r' | sed -n 6,7p | tr -s ' ')" \
+        "$(printf 'REM error # ---> 70 \nREM error line ---> %s ' "$4")"
+    expect_eq "C write-protected, $1, $3: no report" "$(fatal_report "$d/out")" ""
+    expect_eq "C write-protected, $1, $3: the earlier list untouched" "$(bytes_of "$d/c/control.bat")" \
+        "$(bytes 'old\r\n')"
+    chmod 0755 "$d/c"
+}
+protected_c selbox1 selbox1.dat X 621
+protected_c selbox1 selbox1.dat 1 700
+protected_c selbox1 selbox1.dat 2 680
+protected_c selbox2 selbox2.dat X 621
+protected_c utlbox UTLBOX.DAT 1 700
+
+# Drive B write-protected with an earlier error file: the trap opens it, its
+# close fails, and the one report says so at 960; the earlier file untouched.
+d=$(fresh_dir)
+mkdir "$d/b"
+printf 'REM earlier\r\n' >"$d/b/control.bat"
+chmod 0555 "$d/b"
+(cd "$d" && DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" </dev/null >"$d/out")
+expect_eq "B write-protected: one report, at 960" "$(tr -d '\r' <"$d/out" | grep -av '^$' | sed 's/ at address .*//')" \
+    "Permission denied in line 960 of module SELBOX1 "
+expect_eq "B write-protected: the earlier error file untouched" "$(bytes_of "$d/b/control.bat")" \
+    "$(bytes 'REM earlier\r\n')"
+chmod 0755 "$d/b"
+
 # A really full disk: a small tmpfs holding the working directory.
 disk_test() { # NAME SELECTION-LINES ANSWER LINE
     local d

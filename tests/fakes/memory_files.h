@@ -1,126 +1,324 @@
-// DOS file services over a map of resolved names to contents, for tests.
-// Drives A to Z exist unless listed as missing or not ready; every drive's
-// current directory is its root. Faults are set per test. Output files are
-// replaced as the platforms replace them: a cut empties the file at once,
-// writes are staged and become its content at a close that succeeds.
+// DOS file services in memory, for tests: one flat directory of files keyed
+// by resolved name ("C:\CONTROL.BAT"), under the real replacement rule
+// (openReplacedOutput) with a fault at any primitive and any call.
+//
+// Drives A to Z exist unless listed as missing or not ready; a drive's
+// current directory is its root unless `directories` names another.
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/dos_files.h"
+#include "platform/host_directory.h"
+#include "platform/output_replacement.h"
 
 namespace dudi::test {
 
+// The primitives of a HostDirectory and its files, for faults.
+enum class Primitive {
+    Facts,
+    NewFileRefusal,
+    CreateEmpty,
+    MakeStaging,
+    RenameOver,
+    OpenInPlace,
+    Write,
+    Empty,
+    Close,
+};
+inline constexpr std::size_t kPrimitives = 9;
+
 class MemoryFiles : public DosFiles {
 public:
-    std::map<std::string, std::string> files;  // "C:\CONTROL.BAT" -> bytes
-    std::set<std::string> readOnly;
-    std::set<char> missingDrives;
-    std::set<char> notReadyDrives;
-    // Bytes that still fit on the disk before writes come up short.
-    std::size_t spaceLeft = SIZE_MAX;
-    int writeCalls = 0;
-    // Error numbers that the next cut, write or close raises (0: none).
-    int cutError = 0;
-    int writeError = 0;
-    int closeError = 0;
-    // Writes that succeed before writeError applies.
-    int writeErrorAfter = 0;
+    // Plain files and their content.
+    std::map<std::string, std::string, std::less<>> files;
+    // Names that are not plain files: symbolic links, and directories or devices.
+    std::set<std::string, std::less<>> links;
+    std::set<std::string, std::less<>> others;
+    std::set<std::string, std::less<>> readOnly;
+    // A second name of the same file, both ways: a hard link, kept in step
+    // until one of the names is replaced.
+    std::map<std::string, std::string, std::less<>> otherName;
+    // The directory takes no new file, for this reason (the replacement
+    // then writes in place where it may).
+    std::optional<StepNumbers> refusesNewFiles;
+    // Bytes the disk still takes; a write beyond them stores what fits.
+    std::optional<std::size_t> spaceLeft;
 
-    char currentDrive() override { return 'C'; }
-    std::string currentDirectory(char drive) override {
-        check(drive);
-        return "";
+    std::set<char> missingDrives;  // 68
+    std::set<char> notReady;       // 71
+    std::set<char> writeProtected;
+    std::map<char, std::string> directories;  // current directories other than the root
+    char drive = 'C';
+
+    // Faults of the input side: every open, every read.
+    int openError = 0;
+    int readError = 0;
+
+    // Staging files alive, by number, with what they hold.
+    std::map<int, std::string> staged;
+    // The marks each staging file was made with (nothing: a new file's).
+    std::map<int, std::optional<KeptMarks>> stagingMarks;
+    std::map<std::string, std::string, std::less<>> createdSpelling;
+    // What the channel asked: sizes of reads and of writes, in order.
+    std::vector<std::size_t> readRequests;
+    std::vector<std::size_t> writeSizes;
+    std::size_t bytesRead = 0;
+    int openFiles = 0;  // input files and output directories held
+
+    // Makes call number `call` (counted from 1 over the whole test) of a
+    // primitive fail with `kind`; call 0: every call.
+    void failAt(Primitive primitive, StepNumbers kind, int call = 0) {
+        faults_.push_back({primitive, call, kind});
+    }
+    // Every call of the primitive fails with the number.
+    void failAt(Primitive primitive, int number) { failAt(primitive, StepNumbers(number)); }
+    void clearFaults() { faults_.clear(); }
+    int calls(Primitive primitive) const { return calls_[index(primitive)]; }
+
+    // Makes `second` another name of the plain file `first`.
+    void link(const std::string& first, const std::string& second) {
+        files[second] = files[first];
+        otherName[first] = second;
+        otherName[second] = first;
     }
 
-    std::unique_ptr<DosFile> openInputSpelled(std::string_view resolvedName,
-                                              std::string_view /*spelling*/) override {
-        check(resolvedName.front());
-        auto it = files.find(std::string(resolvedName));
-        if (it == files.end()) {
-            throw FileFailure{err::FileNotFound};
+    char currentDrive() override { return drive; }
+
+    std::string currentDirectory(char letter) override {
+        checkDrive(letter);
+        const auto found = directories.find(letter);
+        return found == directories.end() ? "" : found->second;
+    }
+
+    std::unique_ptr<DosInputFile> openInput(std::string_view resolvedName,
+                                            std::string_view /*spelling*/) override {
+        checkDrive(resolvedName.at(0));
+        raise(openError);
+        const auto found = files.find(resolvedName);
+        if (found == files.end()) {
+            throw FileFailure{others.contains(resolvedName) ? err::PathFileAccessError
+                                                            : err::FileNotFound};
         }
-        return std::make_unique<File>(*this, it->first, false);
+        return std::make_unique<InputFile>(*this, found->first);
     }
 
-    std::unique_ptr<DosFile> openOutput(std::string_view resolvedName,
-                                        std::string_view /*spelling*/) override {
-        check(resolvedName.front());
+    std::unique_ptr<DosOutputFile> openOutput(std::string_view resolvedName,
+                                              std::string_view spelling) override {
+        checkDrive(resolvedName.at(0));
+        raise(openError);
         const std::string name(resolvedName);
-        if (readOnly.count(name) != 0) {
-            throw FileFailure{err::PathFileAccessError};
+        const bool existed = files.contains(name) || links.contains(name) || others.contains(name);
+        auto file = openReplacedOutput(std::make_unique<Directory>(*this), name,
+                                       writeProtected.contains(resolvedName.at(0)));
+        if (!existed) {
+            createdSpelling[name] = std::string(spelling);
         }
-        files.try_emplace(name);
-        return std::make_unique<File>(*this, name, true);
+        return file;
     }
 
 private:
-    void check(char drive) const {
-        if (missingDrives.count(drive) != 0) {
+    struct Fault {
+        Primitive primitive;
+        int call;
+        StepNumbers kind;
+    };
+
+    static std::size_t index(Primitive primitive) { return static_cast<std::size_t>(primitive); }
+
+    // Counts the call and raises the fault set for it.
+    void enter(Primitive primitive) {
+        const int call = ++calls_[index(primitive)];
+        for (const Fault& fault : faults_) {
+            if (fault.primitive == primitive && (fault.call == 0 || fault.call == call)) {
+                throw HostFailure{fault.kind};
+            }
+        }
+    }
+
+    static void raise(int errorNumber) {
+        if (errorNumber != 0) {
+            throw FileFailure{errorNumber};
+        }
+    }
+
+    void checkDrive(char letter) const {
+        if (missingDrives.contains(letter) || letter < 'A' || letter > 'Z') {
             throw FileFailure{err::DeviceUnavailable};
         }
-        if (notReadyDrives.count(drive) != 0) {
+        if (notReady.contains(letter)) {
             throw FileFailure{err::DiskNotReady};
         }
     }
 
-    class File : public DosFile {
+    // Content of a plain file, kept the same under its other name.
+    void setContent(const std::string& name, const std::string& content) {
+        files[name] = content;
+        if (const auto other = otherName.find(name); other != otherName.end()) {
+            files[other->second] = content;
+        }
+    }
+
+    class InputFile final : public DosInputFile {
     public:
-        File(MemoryFiles& owner, std::string name, bool) : owner_(owner), name_(std::move(name)) {}
+        InputFile(MemoryFiles& owner, std::string name) : owner_(owner), name_(std::move(name)) {
+            ++owner_.openFiles;
+        }
+        ~InputFile() override { --owner_.openFiles; }
+        InputFile(const InputFile&) = delete;
+        InputFile& operator=(const InputFile&) = delete;
 
         std::size_t read(std::span<std::uint8_t> buffer) override {
-            const std::string& content = owner_.files[name_];
-            const std::size_t n =
-                std::min(buffer.size(), content.size() - std::min(content.size(), offset_));
-            std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(offset_), n, buffer.begin());
-            offset_ += n;
-            return n;
+            owner_.readRequests.push_back(buffer.size());
+            raise(owner_.readError);
+            const std::string& content = owner_.files.at(name_);
+            const std::size_t count =
+                std::min(buffer.size(), content.size() - std::min(position_, content.size()));
+            std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(position_), count,
+                        buffer.begin());
+            position_ += count;
+            owner_.bytesRead += count;
+            return count;
         }
+        void close() override {}
+
+    private:
+        MemoryFiles& owner_;
+        std::string name_;
+        std::size_t position_ = 0;
+    };
+
+    // A staging file (by number) or a plain file written in place (by name).
+    class File final : public HostFile {
+    public:
+        File(MemoryFiles& owner, int staging, std::string name)
+            : owner_(owner), staging_(staging), name_(std::move(name)) {}
+        ~File() override { owner_.staged.erase(staging_); }
+        File(const File&) = delete;
+        File& operator=(const File&) = delete;
+
         std::size_t write(std::span<const std::uint8_t> bytes) override {
-            if (++owner_.writeCalls > owner_.writeErrorAfter) {
-                raise(owner_.writeError);
+            owner_.enter(Primitive::Write);
+            std::size_t count = bytes.size();
+            if (owner_.spaceLeft) {
+                count = std::min(count, *owner_.spaceLeft);
+                *owner_.spaceLeft -= count;
             }
-            const std::size_t n = std::min(bytes.size(), owner_.spaceLeft);
-            if (owner_.spaceLeft != SIZE_MAX) {
-                owner_.spaceLeft -= n;
+            owner_.writeSizes.push_back(count);
+            const std::string added(reinterpret_cast<const char*>(bytes.data()), count);
+            if (staging_ != 0) {
+                owner_.staged[staging_] += added;
+            } else {
+                owner_.setContent(name_, owner_.files.at(name_) + added);
             }
-            if (!staged_) {
-                staged_.emplace();
-            }
-            staged_->append(reinterpret_cast<const char*>(bytes.data()), n);
-            return n;
+            return count;
         }
-        void truncate() override {
-            raise(owner_.cutError);
-            owner_.files[name_].clear();
-            staged_.reset();
-        }
-        void close() override {
-            std::optional<std::string> staged = std::move(staged_);
-            staged_.reset();
-            raise(owner_.closeError);
-            if (staged) {
-                owner_.files[name_] = std::move(*staged);
+        void empty() override {
+            owner_.enter(Primitive::Empty);
+            if (staging_ != 0) {
+                owner_.staged[staging_].clear();
+            } else {
+                owner_.setContent(name_, "");
             }
+        }
+        unsigned names() override {
+            return staging_ != 0 ? 0 : owner_.otherName.contains(name_) ? 2 : 1;
+        }
+        void close() override { owner_.enter(Primitive::Close); }
+
+        int staging() const { return staging_; }
+
+    private:
+        MemoryFiles& owner_;
+        int staging_;  // 0: the file in place
+        std::string name_;
+    };
+
+    class Directory final : public HostDirectory {
+    public:
+        explicit Directory(MemoryFiles& owner) : owner_(owner) { ++owner_.openFiles; }
+        ~Directory() override { --owner_.openFiles; }
+        Directory(const Directory&) = delete;
+        Directory& operator=(const Directory&) = delete;
+
+        NameFacts facts(std::string_view name) override {
+            owner_.enter(Primitive::Facts);
+            NameFacts facts;
+            if (owner_.files.contains(name)) {
+                facts.kind = NameKind::File;
+                facts.names = owner_.otherName.contains(name) ? 2 : 1;
+                facts.readOnly = owner_.readOnly.contains(name);
+                facts.marks.mode = facts.readOnly ? 0444 : 0644;
+            } else if (owner_.links.contains(name)) {
+                facts.kind = NameKind::Link;
+            } else if (owner_.others.contains(name)) {
+                facts.kind = NameKind::Other;
+            }
+            return facts;
+        }
+        std::optional<HostFailure> newFileRefusal() override {
+            owner_.enter(Primitive::NewFileRefusal);
+            if (owner_.refusesNewFiles) {
+                return HostFailure{*owner_.refusesNewFiles};
+            }
+            return std::nullopt;
+        }
+        void createEmpty(std::string_view name) override {
+            owner_.enter(Primitive::CreateEmpty);
+            refuseNewFile();
+            owner_.files[std::string(name)] = "";
+        }
+        std::unique_ptr<HostFile> makeStaging(std::string_view /*besideName*/,
+                                              const std::optional<KeptMarks>& kept) override {
+            owner_.enter(Primitive::MakeStaging);
+            refuseNewFile();
+            const int number = ++owner_.stagingCount_;
+            owner_.staged[number];
+            owner_.stagingMarks[number] = kept;
+            return std::make_unique<File>(owner_, number, "");
+        }
+        void renameOver(std::unique_ptr<HostFile> staging, std::string_view name) override {
+            const int number = static_cast<File&>(*staging).staging();
+            staging->close();
+            owner_.enter(Primitive::RenameOver);
+            const std::string target(name);
+            if (const auto other = owner_.otherName.find(target); other != owner_.otherName.end()) {
+                owner_.otherName.erase(other->second);
+                owner_.otherName.erase(other);
+            }
+            owner_.links.erase(target);
+            owner_.readOnly.erase(target);
+            owner_.files[target] = owner_.staged.at(number);
+        }
+        std::unique_ptr<HostFile> openInPlace(std::string_view name) override {
+            owner_.enter(Primitive::OpenInPlace);
+            if (!owner_.files.contains(name)) {
+                throw HostFailure{failure::kRefused};
+            }
+            return std::make_unique<File>(owner_, 0, std::string(name));
         }
 
     private:
-        static void raise(int errorNumber) {
-            if (errorNumber != 0) {
-                throw FileFailure{errorNumber};
+        void refuseNewFile() const {
+            if (owner_.refusesNewFiles) {
+                throw HostFailure{*owner_.refusesNewFiles};
             }
         }
-
         MemoryFiles& owner_;
-        std::string name_;
-        std::size_t offset_ = 0;
-        std::optional<std::string> staged_;
     };
+
+    std::vector<Fault> faults_;
+    std::array<int, kPrimitives> calls_{};
+    int stagingCount_ = 0;
 };
 
 }  // namespace dudi::test

@@ -2,16 +2,17 @@
 // fuzzed definition file, a fuzzed key stream and an injected file failure.
 //
 // Input: byte 0 picks the earlier files (bit 0: an old control.bat, bit 1: an
-// old b:control.bat) and the failure (bits 2 to 5); byte 1 is its parameter
-// (the bytes the disk still takes, in fours, or the writes that succeed before
-// a device error); byte 2 the number of key bytes
-// that follow; the rest is the definition file.
+// old b:control.bat, bit 6: the old control.bat has a second name), the
+// failure (bits 2 to 5, see inject()) and whether the directory takes no new
+// file (bit 7); byte 1 is the failure's parameter; byte 2 the number of key
+// bytes that follow; the rest is the definition file.
 //
 // Invariants, after every run: exit code 0; control.bat is untouched, empty,
 // "CLS" CR LF, or exactly the complete list of one selection of the table;
 // b:control.bat is untouched, or the eight lines of the error hand-off file
 // whole, or empty with a fatal report on the screen; the fatal report, when
-// there is one, is a whole line.
+// there is one, is a whole line; the second name of control.bat keeps the old
+// list whatever happens.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,7 @@ constexpr std::string_view kOld = "old\r\n";
 constexpr std::string_view kOldError = "old error file\r\n";
 const std::string kControl = "C:\\CONTROL.BAT";
 const std::string kErrorFile = "B:\\CONTROL.BAT";
+const std::string kSecondName = "C:\\OTHER.BAT";
 
 // The table the run reads, read here on its own files; nothing when reading fails.
 std::optional<DudiTable> tableOf(const std::string& definition) {
@@ -101,38 +103,28 @@ bool isWholeErrorFile(const std::string& content) {
     return digitsBetween(head.size(), lineLabel) && digitsBetween(lineStart, lineEnd);
 }
 
+// Faults: 1, a disk that takes `parameter` * 4 more bytes; 2 to 10, one
+// primitive of the directory failing at its call `parameter` % 8 (0: every
+// call) with one of five kinds of host failure; 11 to 15, read-only files and
+// missing, unready or write-protected drives.
 void inject(test::SelectorHarness& h, unsigned fault, unsigned parameter) {
-    switch (fault) {
-        case 1:
-            h.files.spaceLeft = parameter * 4;
-            break;
-        case 2:
-            h.files.writeError = 57;
-            h.files.writeErrorAfter = static_cast<int>(parameter % 8);
-            break;
-        case 3:
-            h.files.cutError = 70;
-            break;
-        case 4:
-            h.files.closeError = 71;
-            break;
-        case 5:
-            h.files.readOnly.insert(kControl);
-            break;
-        case 6:
-            h.files.readOnly.insert(kErrorFile);
-            break;
-        case 7:
-            h.files.missingDrives.insert('B');
-            break;
-        case 8:
-            h.files.notReadyDrives.insert('B');
-            break;
-        case 9:
-            h.files.writeError = parameter % 2 == 0 ? 61 : 25;
-            break;
-        default:
-            break;  // no failure
+    constexpr StepNumbers kKinds[] = {failure::kNoRoom, failure::kRefused, failure::kLocked,
+                                      failure::kDiskFailure, failure::kNoMedium};
+    if (fault == 1) {
+        h.files.spaceLeft = parameter * 4;
+    } else if (fault >= 2 && fault < 2 + test::kPrimitives) {
+        h.files.failAt(static_cast<test::Primitive>(fault - 2), kKinds[(parameter >> 3) % 5],
+                       static_cast<int>(parameter % 8));
+    } else if (fault == 11) {
+        h.files.readOnly.insert(kControl);
+    } else if (fault == 12) {
+        h.files.readOnly.insert(kErrorFile);
+    } else if (fault == 13) {
+        h.files.missingDrives.insert('B');
+    } else if (fault == 14) {
+        h.files.notReady.insert('B');
+    } else if (fault == 15) {
+        h.files.writeProtected.insert(parameter % 2 == 0 ? 'C' : 'B');
     }
 }
 
@@ -162,6 +154,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (oldError) {
         h.file(kErrorFile) = std::string(kOldError);
     }
+    const bool linked = oldControl && (flags & 0x40) != 0;
+    if (linked) {
+        h.files.link(kControl, kSecondName);
+    }
+    if ((flags & 0x80) != 0) {
+        h.files.refusesNewFiles = parameter % 2 == 0 ? failure::kNoRoom : failure::kRefused;
+    }
     inject(h, (flags >> 2) & 0x0F, parameter);
     h.keyboard.type(keys);
 
@@ -177,6 +176,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string& control = h.file(kControl);
         check((oldControl && control == kOld) || isCompleteList(control, tableOf(definition)),
               "control.bat untouched, empty, or one complete list");
+    }
+
+    if (linked) {
+        check(h.file(kSecondName) == kOld, "a second name keeps its content");
     }
 
     if (h.exists(kErrorFile)) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/run_error.h"
-#include "fakes/faulty_files.h"
+#include "fakes/memory_files.h"
 
 namespace dudi {
 namespace {
@@ -15,7 +15,8 @@ namespace {
 class DosNameTest : public ::testing::Test {
 protected:
     DosNameTest() {
-        files.directories = {{'B', ""}, {'C', "WORK\\Sub"}, {'E', "Deep\\er"}};
+        files.directories = {{'C', "WORK\\Sub"}, {'E', "Deep\\er"}};
+        files.missingDrives = {'D'};
         files.notReady = {'E'};
     }
 
@@ -28,7 +29,7 @@ protected:
         return 0;
     }
 
-    test::FaultyFiles files;
+    test::MemoryFiles files;
 };
 
 TEST_F(DosNameTest, Resolves) {

@@ -36,7 +36,7 @@ TEST(HandOff, ACloseThatFailsAtAReportingEndIsShown) {
         h.file("C:\\SELBOX1.DAT") = menu(c.selections);
         h.file("C:\\CONTROL.BAT") = "old";
         h.keyboard.type(c.keys);
-        h.files.cutError = 70;
+        h.files.failAt(test::Primitive::RenameOver, 70);
         EXPECT_EQ(h.run(), 0);
         EXPECT_EQ(h.file("C:\\CONTROL.BAT"), "old") << "the cut failed";
         EXPECT_FALSE(h.exists("B:\\CONTROL.BAT"));
@@ -48,7 +48,7 @@ TEST(HandOff, ACloseThatFailsAtAReportingEndIsShown) {
 
 TEST(HandOff, AFatalReportInTheTrapShowsTheFailedCloseOfTheErrorFile) {
     test::SelectorHarness h;  // no definition file: 53 at 60, then the error file
-    h.files.closeError = 57;
+    h.files.failAt(test::Primitive::RenameOver, 57);
     EXPECT_EQ(h.run(), 0);
     EXPECT_TRUE(h.dos.out.starts_with("\r\nDevice I/O error in line 960 of module SELBOX1 "))
         << h.dos.out;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,7 +59,7 @@ protected:
         out << in.rdbuf();
         return out.str();
     }
-    static std::string readWhole(DosFile& file) {
+    static std::string readWhole(DosInputFile& file) {
         std::string content;
         std::uint8_t buffer[512];
         while (const std::size_t got = file.read(buffer)) {
@@ -71,14 +72,27 @@ protected:
     const fs::path work_ = root_ / "work";
     const fs::path driveB_ = root_ / "b";
     std::map<std::string, std::string, std::less<>> environment;
-    PosixFiles files{[this](std::string_view name) -> std::optional<std::string> {
-                         const auto found = environment.find(name);
-                         if (found == environment.end()) {
-                             return std::nullopt;
-                         }
-                         return found->second;
-                     },
-                     work_.string()};
+
+    // The files as the environment now sets them up: the drive table is read,
+    // and its roots opened, when the object is made.
+    PosixFiles& files() {
+        if (!files_) {
+            files_ = std::make_unique<PosixFiles>(
+                [this](std::string_view name) -> std::optional<std::string> {
+                    const auto found = environment.find(name);
+                    if (found == environment.end()) {
+                        return std::nullopt;
+                    }
+                    return found->second;
+                },
+                work_.string());
+        }
+        return *files_;
+    }
+    void restart() { files_.reset(); }
+
+private:
+    std::unique_ptr<PosixFiles> files_;
 };
 
 TEST_F(PosixFilesTest, DriveTable) {
@@ -103,22 +117,23 @@ TEST_F(PosixFilesTest, DriveTable) {
         if (c.value) {
             environment["DUDI_DRIVE_D"] = *c.value;
         }
+        restart();
         std::string directory;
-        EXPECT_EQ(test::errorNumberOf([&] { directory = files.currentDirectory('D'); }), c.error);
+        EXPECT_EQ(test::errorNumberOf([&] { directory = files().currentDirectory('D'); }), c.error);
         EXPECT_EQ(directory, c.directory);
         if (c.error != 0) {
-            EXPECT_EQ(test::errorNumberOf([&] { files.openInputSpelled("D:\\X", ""); }), c.error);
-            EXPECT_EQ(test::errorNumberOf([&] { files.openOutput("D:\\X", "D:\\x"); }), c.error);
+            EXPECT_EQ(test::errorNumberOf([&] { files().openInput("D:\\X", ""); }), c.error);
+            EXPECT_EQ(test::errorNumberOf([&] { files().openOutput("D:\\X", "D:\\x"); }), c.error);
         }
     }
-    EXPECT_EQ(files.currentDrive(), 'C');
-    EXPECT_EQ(test::errorNumberOf([&] { files.currentDirectory('1'); }), 68);
+    EXPECT_EQ(files().currentDrive(), 'C');
+    EXPECT_EQ(test::errorNumberOf([&] { files().currentDirectory('1'); }), 68);
 }
 
 TEST_F(PosixFilesTest, UnsetDrivesShareTheWorkingDirectory) {
     environment.clear();
     StringSpace strings;
-    TextChannel channels(files, strings);
+    TextChannel channels(files(), strings);
     channels.open("b:control.bat", 1, OpenMode::Output);
     channels.writeLine(1, "CLS");
     channels.close(1);
@@ -151,7 +166,11 @@ TEST_F(PosixFilesTest, OpeningFailures) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.output ? " for output" : " for input"));
         EXPECT_EQ(test::errorNumberOf([&] {
-                      c.output ? files.openOutput(c.name, "") : files.openInputSpelled(c.name, "");
+                      if (c.output) {
+                          files().openOutput(c.name, "");
+                      } else {
+                          files().openInput(c.name, "");
+                      }
                   }),
                   c.error);
     }
@@ -162,17 +181,20 @@ TEST_F(PosixFilesTest, WriteProtectedDrive) {
     put(driveB_ / "control.bat", "old");
     fs::permissions(driveB_, fs::perms(0555));
 
-    EXPECT_EQ(test::errorNumberOf([&] { files.openOutput("B:\\NEW.BAT", "B:\\new.bat"); }), 70);
+    EXPECT_EQ(test::errorNumberOf([&] { files().openOutput("B:\\NEW.BAT", "B:\\new.bat"); }), 70);
     EXPECT_FALSE(fs::exists(driveB_ / "new.bat"));
 
-    auto existing = files.openOutput("B:\\CONTROL.BAT", "B:\\control.bat");
-    EXPECT_EQ(test::errorNumberOf([&] { existing->truncate(); }), 70);
+    EXPECT_EQ(test::errorNumberOf(
+                  [&] { files().openOutput("B:\\CONTROL.BAT", "B:\\control.bat")->cut(); }),
+              70);
     const std::uint8_t byte = 'x';
-    EXPECT_EQ(test::errorNumberOf([&] { existing->write({&byte, 1}); }), 70);
-    existing->close();
+    EXPECT_EQ(test::errorNumberOf([&] {
+                  files().openOutput("B:\\CONTROL.BAT", "B:\\control.bat")->write({&byte, 1});
+              }),
+              70);
 
     StringSpace strings;
-    TextChannel channels(files, strings);
+    TextChannel channels(files(), strings);
     channels.open("b:control.bat", 1, OpenMode::Output);
     EXPECT_EQ(test::errorNumberOf([&] { channels.close(1); }), 70) << "the cut at the close";
     EXPECT_EQ(contentOf(driveB_ / "control.bat"), "old");
@@ -203,7 +225,7 @@ TEST_F(PosixFilesTest, LetterCase) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.resolved) + " spelled " + c.spelling);
-        auto file = files.openInputSpelled(c.resolved, c.spelling);
+        auto file = files().openInput(c.resolved, c.spelling);
         EXPECT_EQ(readWhole(*file), c.opened);
     }
 }
@@ -212,10 +234,10 @@ TEST_F(PosixFilesTest, CreatedFileKeepsTheProgramsSpelling) {
     put(driveB_ / "OLD.TXT", "old");
     fs::create_directory(driveB_ / "Sub");
     const mode_t previous = ::umask(027);
-    files.openOutput("B:\\NEW.TXT", "b:\\New.txt")->close();
-    files.openOutput("B:\\SUB\\NEW.TXT", "b:\\sub\\nEw.txt")->close();
-    files.openOutput("B:\\OLD.TXT", "b:\\old.txt")->close();
-    files.openOutput("B:\\NEW2.TXT", "b:New2.txt")->close();
+    files().openOutput("B:\\NEW.TXT", "b:\\New.txt")->close();
+    files().openOutput("B:\\SUB\\NEW.TXT", "b:\\sub\\nEw.txt")->close();
+    files().openOutput("B:\\OLD.TXT", "b:\\old.txt")->close();
+    files().openOutput("B:\\NEW2.TXT", "b:New2.txt")->close();
     ::umask(previous);
 
     struct stat status {};
@@ -224,7 +246,7 @@ TEST_F(PosixFilesTest, CreatedFileKeepsTheProgramsSpelling) {
     EXPECT_TRUE(fs::exists(driveB_ / "Sub" / "nEw.txt"));
     EXPECT_TRUE(fs::exists(driveB_ / "New2.txt")) << "spelled as the name was given";
     EXPECT_FALSE(fs::exists(driveB_ / "old.txt")) << "the existing file is opened, not a twin";
-    EXPECT_EQ(contentOf(driveB_ / "OLD.TXT"), "old");
+    EXPECT_EQ(contentOf(driveB_ / "OLD.TXT"), "") << "and cut at its close";
 }
 
 // The entries of a directory whose names begin with a dot: what a replacement
@@ -248,17 +270,21 @@ TEST_F(PosixFilesTest, TheFileIsReplacedWholeAndKeepsItsMode) {
         ASSERT_EQ(::chown(control.c_str(), 65534, 65534), 0);
     }
     StringSpace strings;
-    TextChannel channels(files, strings);
+    TextChannel channels(files(), strings);
 
     channels.open("b:control.bat", 1, OpenMode::Output);
-    EXPECT_EQ(contentOf(control), std::string(1000, 'o')) << "open: untouched";
     EXPECT_TRUE(dotEntries(driveB_).empty()) << "nothing beside it while the menu waits";
     channels.writeLine(1, "CLS");
-    EXPECT_EQ(fs::file_size(control), 0u) << "the first line cuts at once";
+    EXPECT_EQ(contentOf(control), std::string(1000, 'o')) << "untouched until the first write-out";
     channels.write(1, std::string(600, 'n'));
-    EXPECT_EQ(fs::file_size(control), 0u) << "the first buffer is staged beside it";
-    ASSERT_EQ(dotEntries(driveB_).size(), 1u);
-    EXPECT_EQ(dotEntries(driveB_)[0].substr(0, 13), ".control.bat.");
+    EXPECT_EQ(fs::file_size(control), 0u) << "the first write-out cuts";
+    // The first buffer is staged: in an unnamed file where the file system
+    // has them, else beside it, the run's number in its name.
+    const std::vector<std::string> staging = dotEntries(driveB_);
+    ASSERT_LE(staging.size(), 1u);
+    if (!staging.empty()) {
+        EXPECT_EQ(staging[0].substr(0, 13), ".control.bat.");
+    }
     channels.close(1);
     EXPECT_EQ(contentOf(control), "CLS\r\n" + std::string(600, 'n'));
     EXPECT_EQ(fs::status(control).permissions(), fs::perms(0640));
@@ -281,7 +307,7 @@ TEST_F(PosixFilesTest, LinksAreReplacedNotWrittenThrough) {
     put(driveB_ / "one.bat", "shared");
     fs::create_hard_link(driveB_ / "one.bat", driveB_ / "two.bat");
     StringSpace strings;
-    TextChannel channels(files, strings);
+    TextChannel channels(files(), strings);
     for (const char* name : {"b:control.bat", "b:two.bat"}) {
         channels.open(name, 1, OpenMode::Output);
         channels.writeLine(1, "CLS");
@@ -294,12 +320,34 @@ TEST_F(PosixFilesTest, LinksAreReplacedNotWrittenThrough) {
     EXPECT_EQ(contentOf(driveB_ / "one.bat"), "shared");
 }
 
+// A staging file named by a run that died before its rename is removed by
+// the next replacement beside it; one of a run still alive is left alone.
+TEST_F(PosixFilesTest, StagingFilesOfDeadRunsAreRemoved) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = ".control.bat." + std::to_string(child) + ".ABCDEF";
+    const std::string alive = ".control.bat." + std::to_string(::getpid()) + ".ABCDEF";
+    put(driveB_ / dead, "left");
+    put(driveB_ / alive, "in use");
+    put(driveB_ / ".other.bat.1.ABCDEF", "another name's");
+    auto file = files().openOutput("B:\\CONTROL.BAT", "b:control.bat");
+    file->close();
+    EXPECT_FALSE(fs::exists(driveB_ / dead));
+    EXPECT_TRUE(fs::exists(driveB_ / alive));
+    EXPECT_TRUE(fs::exists(driveB_ / ".other.bat.1.ABCDEF"));
+}
+
 TEST_F(PosixFilesTest, OnlyAPlainFileIsOpenedForOutput) {
     ASSERT_EQ(::mkfifo((driveB_ / "fifo.bat").c_str(), 0644), 0);
-    EXPECT_EQ(test::errorNumberOf([&] { files.openOutput("B:\\FIFO.BAT", ""); }), 75)
+    EXPECT_EQ(test::errorNumberOf([&] { files().openOutput("B:\\FIFO.BAT", ""); }), 75)
         << "a pipe without a reader is refused at once, not waited on";
     environment["DUDI_DRIVE_F"] = "/dev";
-    EXPECT_EQ(test::errorNumberOf([&] { files.openOutput("F:\\NULL", ""); }), 75);
+    restart();
+    EXPECT_EQ(test::errorNumberOf([&] { files().openOutput("F:\\NULL", ""); }), 75);
 }
 
 TEST_F(PosixFilesTest, AFileSizeLimitGivesAShortWriteAndAnEmptyFile) {
@@ -310,7 +358,7 @@ TEST_F(PosixFilesTest, AFileSizeLimitGivesAShortWriteAndAnEmptyFile) {
     small.rlim_cur = 100;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     StringSpace strings;
-    TextChannel channels(files, strings);
+    TextChannel channels(files(), strings);
     channels.open("b:control.bat", 1, OpenMode::Output);
     channels.write(1, std::string(512, 'x'));
     const int error = test::errorNumberOf([&] { channels.write(1, "y"); });
@@ -341,7 +389,7 @@ TEST_F(PosixFilesTest, HostDirectoriesAreTakenAsTheyAre) {
     EXPECT_EQ(contentOf(odd / "control.bat"), "CLS\r\n");
 
     environment["DUDI_DRIVE_D"] = (root_ / "a\\b").string();
-    TextChannel onDriveD(files, strings);
+    TextChannel onDriveD(files(), strings);
     ASSERT_EQ(
         test::errorNumberOf([&] { onDriveD.open("d:mixed\\selbox1.dat", 1, OpenMode::Input); }), 0);
     EXPECT_EQ(onDriveD.readLine(1), "wrong case") << "a drive's root is a host path too";
@@ -359,7 +407,7 @@ TEST_F(PosixFilesTest, NoWorkingDirectoryIsNoCurrentDirectory) {
 
 TEST_F(PosixFilesTest, ADrivePathTooLongForTheHostIs64) {
     environment["DUDI_DRIVE_D"] = "/" + std::string(PATH_MAX + 10, 'd');
-    EXPECT_EQ(test::errorNumberOf([&] { files.currentDirectory('D'); }), 64);
+    EXPECT_EQ(test::errorNumberOf([&] { files().currentDirectory('D'); }), 64);
 }
 
 // Host failures made for real, each through the errno it brings.
@@ -381,12 +429,12 @@ TEST_F(PosixFilesTest, RealHostFailuresGiveTheirNumbers) {
         std::function<void()> action;
         int error;
     } cases[] = {
-        {"ENAMETOOLONG creating", [&] { files.openOutput("B:\\" + tooLong, ""); }, 64},
-        {"ELOOP in the path, input", [&] { files.openInputSpelled("B:\\LOOP\\X", ""); }, 76},
-        {"ELOOP in the path, output", [&] { files.openOutput("B:\\LOOP\\X", ""); }, 76},
-        {"ENOTDIR in the path", [&] { files.openInputSpelled("B:\\DATA.TXT\\X", ""); }, 76},
-        {"ENXIO opening a socket", [&] { files.openInputSpelled("B:\\SOCK.DAT", ""); }, 71},
-        {"a socket for output", [&] { files.openOutput("B:\\SOCK.DAT", ""); }, 75},
+        {"ENAMETOOLONG creating", [&] { files().openOutput("B:\\" + tooLong, ""); }, 64},
+        {"ELOOP in the path, input", [&] { files().openInput("B:\\LOOP\\X", ""); }, 76},
+        {"ELOOP in the path, output", [&] { files().openOutput("B:\\LOOP\\X", ""); }, 76},
+        {"ENOTDIR in the path", [&] { files().openInput("B:\\DATA.TXT\\X", ""); }, 76},
+        {"ENXIO opening a socket", [&] { files().openInput("B:\\SOCK.DAT", ""); }, 71},
+        {"a socket for output", [&] { files().openOutput("B:\\SOCK.DAT", ""); }, 75},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,8 +448,8 @@ TEST_F(PosixFilesTest, RealHostFailuresGiveTheirNumbers) {
     rlimit none = previous;
     none.rlim_cur = 0;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-    const int input = test::errorNumberOf([&] { files.openInputSpelled("B:\\DATA.TXT", ""); });
-    const int output = test::errorNumberOf([&] { files.openOutput("B:\\DATA.TXT", ""); });
+    const int input = test::errorNumberOf([&] { files().openInput("B:\\DATA.TXT", ""); });
+    const int output = test::errorNumberOf([&] { files().openOutput("B:\\DATA.TXT", ""); });
     ::setrlimit(RLIMIT_NOFILE, &previous);
     EXPECT_EQ(input, 53) << "no handle, for input";
     EXPECT_EQ(output, 67) << "no handle, for output";
@@ -410,7 +458,7 @@ TEST_F(PosixFilesTest, RealHostFailuresGiveTheirNumbers) {
 // The table's shape: every errno at every step gives a number of the
 // catalogue that the step can give.
 TEST(FileErrorNumbers, EveryErrnoGivesANumberItsStepCanGive) {
-    using Op = FileOperation;
+    using Op = FileStep;
     const struct {
         Op operation;
         std::vector<int> numbers;

@@ -146,7 +146,7 @@ TEST(SelectorRun, FailureInsideTheTrapGivesTheFatalReport) {
         SCOPED_TRACE(c.name);
         test::SelectorHarness h;
         h.file("B:\\CONTROL.BAT") = "earlier error file";
-        (c.missing ? h.files.missingDrives : h.files.notReadyDrives).insert(c.drive);
+        (c.missing ? h.files.missingDrives : h.files.notReady).insert(c.drive);
         EXPECT_EQ(h.run(), 0);
         ASSERT_GE(h.dos.out.size(), c.report.size() + 11);
         EXPECT_EQ(h.dos.out.substr(0, c.report.size()), c.report);

@@ -12,12 +12,13 @@
 
 #include "console/run_error.h"
 #include "fakes/error_number.h"
-#include "fakes/faulty_files.h"
+#include "fakes/memory_files.h"
 
 namespace dudi {
 namespace {
 
-using test::FaultyFiles;
+using test::MemoryFiles;
+using test::Primitive;
 using namespace std::string_literals;
 
 class TextChannelTest : public ::testing::Test {
@@ -36,7 +37,7 @@ protected:
         return lines;
     }
 
-    FaultyFiles files;
+    MemoryFiles files;
     StringSpace strings;
     TextChannel channels{files, strings};
 };
@@ -142,7 +143,7 @@ TEST_F(TextChannelTest, LongLinesAndStringSpace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FaultyFiles fs;
+        MemoryFiles fs;
         StringSpace space(c.freeSpace);
         TextChannel channel(fs, space);
         fs.files["C:\\IN.TXT"] = std::string(c.length, 'x') + "\r\nnext\r\n";
@@ -178,7 +179,7 @@ TEST_F(TextChannelTest, BytesReachTheFileWhenTheBufferOverflowsAndAtClose) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
-        FaultyFiles fs;
+        MemoryFiles fs;
         StringSpace space;
         TextChannel channel(fs, space);
         channel.open("out.txt", 1, OpenMode::Output);
@@ -199,15 +200,15 @@ TEST_F(TextChannelTest, LinesEndInCrLf) {
     EXPECT_EQ(files.files["C:\\CONTROL.BAT"], "CLS\r\n\r\na\rb\x1a\0\r\n"s);
 }
 
-TEST_F(TextChannelTest, OldContentGoesAtTheFirstByteAndTheNewComesWholeAtTheClose) {
+TEST_F(TextChannelTest, OldContentGoesAtTheFirstWriteOutAndTheNewComesWholeAtTheClose) {
     files.files["C:\\CONTROL.BAT"] = std::string(1000, 'o');
     channels.open("control.bat", 1, OpenMode::Output);
-    EXPECT_EQ(files.files["C:\\CONTROL.BAT"], std::string(1000, 'o')) << "open: untouched";
     channels.writeLine(1, "CLS");
-    EXPECT_EQ(files.files["C:\\CONTROL.BAT"], "") << "the first line cuts at once";
+    EXPECT_EQ(files.files["C:\\CONTROL.BAT"], std::string(1000, 'o')) << "still in the buffer";
     channels.write(1, std::string(600, 'n'));
-    EXPECT_EQ(files.files["C:\\CONTROL.BAT"], "") << "a write-out is staged, not the content";
-    EXPECT_EQ(files.staged["C:\\CONTROL.BAT"].size(), 512u);
+    EXPECT_EQ(files.files["C:\\CONTROL.BAT"], "") << "the first write-out cuts";
+    ASSERT_EQ(files.staged.size(), 1u) << "a write-out is staged, not the content";
+    EXPECT_EQ(files.staged.begin()->second.size(), 512u);
     channels.close(1);
     EXPECT_EQ(files.files["C:\\CONTROL.BAT"], "CLS\r\n" + std::string(600, 'n'));
 
@@ -216,26 +217,28 @@ TEST_F(TextChannelTest, OldContentGoesAtTheFirstByteAndTheNewComesWholeAtTheClos
     EXPECT_EQ(files.files["C:\\CONTROL.BAT"], "") << "closed without a line: cut";
 }
 
-// Whatever fails once the first byte was written, the file ends empty: never
-// a part of what was written.
+// Whatever fails once the cut is due, the file ends empty: never a part of
+// what was written.
 TEST_F(TextChannelTest, AFailedWriteOutOrCloseLeavesTheFileEmpty) {
     const struct {
         const char* name;
-        std::function<void(FaultyFiles&)> fault;
+        std::function<void(MemoryFiles&)> fault;
         std::size_t bytes;
         int atWrite;  // the error of the write that fills the buffer
         int atClose;
     } cases[] = {
-        {"disk full at a write-out", [](FaultyFiles& fs) { fs.diskSpace = 100; }, 600, 61, 0},
-        {"disk full at the close", [](FaultyFiles& fs) { fs.diskSpace = 3; }, 5, 0, 61},
-        {"device error at a write-out", [](FaultyFiles& fs) { fs.writeError = 57; }, 600, 57, 0},
-        {"device error at the close's write-out", [](FaultyFiles& fs) { fs.writeError = 57; }, 5, 0,
-         57},
-        {"the close fails", [](FaultyFiles& fs) { fs.closeError = 71; }, 600, 0, 71},
+        {"disk full at a write-out", [](MemoryFiles& fs) { fs.spaceLeft = 100; }, 600, 61, 0},
+        {"disk full at the close", [](MemoryFiles& fs) { fs.spaceLeft = 3; }, 5, 0, 61},
+        {"device error at a write-out", [](MemoryFiles& fs) { fs.failAt(Primitive::Write, 57); },
+         600, 57, 0},
+        {"device error at the close's write-out",
+         [](MemoryFiles& fs) { fs.failAt(Primitive::Write, 57); }, 5, 0, 57},
+        {"the close's rename fails",
+         [](MemoryFiles& fs) { fs.failAt(Primitive::RenameOver, StepNumbers(71), 2); }, 600, 0, 71},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FaultyFiles fs;
+        MemoryFiles fs;
         StringSpace space;
         TextChannel channel(fs, space);
         fs.files["C:\\CONTROL.BAT"] = "old";
@@ -253,7 +256,7 @@ TEST_F(TextChannelTest, AFailedWriteOutOrCloseLeavesTheFileEmpty) {
 }
 
 TEST_F(TextChannelTest, ShortWriteRaises61AndReleasesTheChannel) {
-    files.diskSpace = 100;
+    files.spaceLeft = 100;
     channels.open("out.txt", 1, OpenMode::Output);
     channels.write(1, std::string(512, 'x'));
     EXPECT_EQ(test::errorNumberOf([&] { channels.write(1, "y"); }), 61);
@@ -265,23 +268,25 @@ TEST_F(TextChannelTest, ShortWriteRaises61AndReleasesTheChannel) {
 TEST_F(TextChannelTest, FailedWriteOutKeepsTheChannelButNothingMoreReachesTheFile) {
     channels.open("out.txt", 1, OpenMode::Output);
     channels.write(1, std::string(512, 'x'));
-    files.writeError = 57;
+    files.failAt(Primitive::Write, 57);
     EXPECT_EQ(test::errorNumberOf([&] { channels.write(1, "y"); }), 57);
-    files.writeError = 0;
+    files.clearFaults();
     channels.writeLine(1, "z");
     EXPECT_EQ(test::errorNumberOf([&] { channels.close(1); }), 0) << "reported once";
     EXPECT_EQ(files.files["C:\\OUT.TXT"], "");
 }
 
-TEST_F(TextChannelTest, AFailedCutKeepsTheOldContent) {
+// The cut fails at the write-out that makes it, once: the channel is released.
+TEST_F(TextChannelTest, AFailedCutKeepsTheOldContentAndReleasesTheChannel) {
     files.files["C:\\CONTROL.BAT"] = "old";
     channels.open("control.bat", 1, OpenMode::Output);
-    files.truncateError = 70;
-    EXPECT_EQ(test::errorNumberOf([&] { channels.writeLine(1, "CLS"); }), 70);
-    EXPECT_EQ(test::errorNumberOf([&] { channels.close(1); }), 70) << "the close cuts again";
+    files.failAt(Primitive::RenameOver, 70);
+    channels.writeLine(1, "CLS");
+    EXPECT_EQ(test::errorNumberOf([&] { channels.write(1, std::string(512, 'x')); }), 70);
+    EXPECT_EQ(test::errorNumberOf([&] { channels.close(1); }), 0) << "released";
     EXPECT_EQ(files.files["C:\\CONTROL.BAT"], "old");
     EXPECT_EQ(files.openFiles, 0);
-    files.truncateError = 0;
+    files.clearFaults();
     EXPECT_EQ(test::errorNumberOf([&] { channels.open("control.bat", 1, OpenMode::Output); }), 0)
         << "released";
 }
@@ -330,7 +335,8 @@ TEST_F(TextChannelTest, ChannelNumbersAndModes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FaultyFiles fs;
+        MemoryFiles fs;
+        fs.missingDrives = {'D'};
         StringSpace space;
         TextChannel channel(fs, space);
         fs.files["C:\\IN.TXT"] = "a\r\n";
@@ -389,7 +395,7 @@ TEST_F(TextChannelTest, CloseAllWritesOutEveryChannel) {
 
     channels.open("one.txt", 1, OpenMode::Output);
     channels.open("two.txt", 2, OpenMode::Output);
-    files.closeError = 57;
+    files.failAt(Primitive::RenameOver, 57);
     EXPECT_EQ(test::errorNumberOf([&] { channels.closeAll(); }), 57);
     EXPECT_EQ(files.openFiles, 0) << "every channel released despite the failure";
     EXPECT_EQ(test::errorNumberOf([&] { channels.closeAll(); }), 0);

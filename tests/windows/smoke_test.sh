@@ -5,9 +5,9 @@
 # answers up to the last column, /? and --help, a
 # missing definition file writing the error hand-off file on drive B:, runs
 # through a pipe (one whose reader has gone too), standard handles missing at
-# start, and the cut of control.bat on a disk that takes no new file; dudicheck
-# with a name outside the ANSI code page, its preview in a console and the
-# console's mode after it, and the files it makes.
+# start, two runs ending at once, and the cut of control.bat on a disk that
+# takes no new file; dudicheck with a name outside the ANSI code page, its
+# preview in a console and the console's mode after it, and the files it makes.
 #
 # Left out, because Wine's console differs from Windows there: resize events,
 # the cursor's size, Ctrl+Break, Ctrl+Z and Ctrl+\, closing the console (Wine's
@@ -236,6 +236,36 @@ for value in null invalid stale detached; do
 done
 missing_handles ioe null ''
 expect_eq "missing ioe: 62 at 600" "$(bytes_of "$d/b/control.bat")" "$(trap_file 62 600)"
+
+# Two runs ending at once in one directory: one list whole each time (a move
+# onto the name that the other run is moving its list onto is refused for a
+# moment under Wine, and tried again), no staging file left.
+d=$(fresh_dir)
+menu12 >"$d/selbox1.dat"
+mkfifo "$d/in1" "$d/in2"
+bad=0
+for race in $(seq 1 30); do
+    rm -f "$d/out1" "$d/out2"
+    pids=()
+    for s in 1 2; do
+        (cd "$d" && exec "$WINE" "$DUDI_WINDOWS_BUILD/selbox1.exe" <"$d/in$s" >"$d/out$s" 2>/dev/null) &
+        pids+=($!)
+    done
+    exec 4>"$d/in1" 5>"$d/in2"
+    wait_for_file "$d/out1" "Type X to EXIT"
+    wait_for_file "$d/out2" "Type X to EXIT"
+    printf '1\r' >&4
+    printf '2\r' >&5
+    exec 4>&- 5>&-
+    wait "${pids[@]}"
+    case "$(bytes_of "$d/control.bat")" in
+        "$(bytes 'echo 1\r\n')" | "$(bytes 'echo 2\r\n')") ;;
+        *) bad=$((bad + 1)) ;;
+    esac
+done
+expect_eq "30 races: one list whole each time" "$bad" 0
+expect_eq "races: no error hand-off file" "$(ls -A "$d/b")" ""
+expect_eq "races: no staging file left" "$(ls -A "$d" | grep -c '^\.control')" 0
 
 # The cut of control.bat (a break) when the disk has no new file left after
 # the opening (a tmpfs of 16 inodes, filled once the menu is up): the old list

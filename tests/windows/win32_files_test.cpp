@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readWhole(DosFile& file) {
+std::string readWhole(DosInputFile& file) {
     std::string content;
     std::uint8_t buffer[512];
     while (const std::size_t got = file.read(buffer)) {
@@ -33,7 +33,7 @@ std::string readWhole(DosFile& file) {
     return content;
 }
 
-void writeText(DosFile& file, std::string_view text) {
+void writeText(DosOutputFile& file, std::string_view text) {
     ASSERT_EQ(file.write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}),
               text.size());
 }
@@ -81,11 +81,11 @@ protected:
         return out.str();
     }
 
-    std::unique_ptr<DosFile> openInput(std::string_view name) {
+    std::unique_ptr<DosInputFile> openInput(std::string_view name) {
         const DosName resolved = resolveDosName(name, files);
-        return files.openInputSpelled(resolved.resolved, resolved.spelling);
+        return files.openInput(resolved.resolved, resolved.spelling);
     }
-    std::unique_ptr<DosFile> openOutput(std::string_view name) {
+    std::unique_ptr<DosOutputFile> openOutput(std::string_view name) {
         const DosName resolved = resolveDosName(name, files);
         return files.openOutput(resolved.resolved, resolved.spelling);
     }
@@ -127,7 +127,7 @@ TEST_F(WindowsFilesTest, AFileCreatedGetsTheProgramsSpellingAndReadsBack) {
 
     auto again = openOutput("control.bat");
     EXPECT_EQ(contentOf(work_ / "Control.Bat"), "echo 3\r\n") << "kept until the first write-out";
-    again->truncate();
+    again->cut();
     EXPECT_EQ(contentOf(work_ / "Control.Bat"), "") << "the cut is at once";
     writeText(*again, "CLS\r\n");
     EXPECT_EQ(contentOf(work_ / "Control.Bat"), "") << "the content is staged beside it";
@@ -139,11 +139,30 @@ TEST_F(WindowsFilesTest, AFileCreatedGetsTheProgramsSpellingAndReadsBack) {
         << "nothing staged is left";
 
     auto dropped = openOutput("control.bat");
-    dropped->truncate();
+    dropped->cut();
     writeText(*dropped, "never\r\n");
     dropped.reset();
     EXPECT_EQ(contentOf(work_ / "Control.Bat"), "") << "dropped without a close: nothing of it";
     EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 1);
+}
+
+// A second name keeps its content; a staging file left by a run that died is
+// removed by the next replacement beside it, one of a run still alive is not.
+TEST_F(WindowsFilesTest, ReplacementKeepsOtherNamesAndClearsWhatDeadRunsLeft) {
+    put(work_ / "control.bat", "old\r\n");
+    ASSERT_NE(
+        CreateHardLinkW((work_ / "keep.bat").c_str(), (work_ / "control.bat").c_str(), nullptr), 0);
+    put(work_ / ".control.bat.4000000000.ABCDEF", "left by a dead run");
+    const std::wstring alive =
+        L".control.bat." + std::to_wstring(GetCurrentProcessId()) + L".LIVING";
+    put(work_ / alive, "a run still alive");
+    auto file = openOutput("control.bat");
+    writeText(*file, "CLS\r\n");
+    file->close();
+    EXPECT_EQ(contentOf(work_ / "control.bat"), "CLS\r\n");
+    EXPECT_EQ(contentOf(work_ / "keep.bat"), "old\r\n");
+    EXPECT_FALSE(fs::exists(work_ / ".control.bat.4000000000.ABCDEF"));
+    EXPECT_TRUE(fs::exists(work_ / alive));
 }
 
 TEST_F(WindowsFilesTest, FailuresAsErrorNumbers) {

@@ -1,23 +1,5 @@
-// DOS files on a POSIX host. Every failing host call goes through
-// fileErrorNumber(); every call that can be interrupted is retried.
-//
-// errno            open in  open out  create  read  write  close
-// ENOENT              53       76       76     57     57     57   missing file / missing path
-// ENOTDIR, ELOOP      76       76       76     57     57     57   a path that cannot be followed
-// ENAMETOOLONG        64       64       64     57     57     57
-// EACCES, EPERM       75       75       75     75     75     75   access refused
-// EISDIR, EBADF       75       75       75     75     75     75
-// EBUSY, ETXTBSY,     70       70       70     70     70     70   sharing or lock violation
-//   EAGAIN
-// EROFS               70       70       70     70     70     70   write-protected disk
-// ENOSPC, EDQUOT,     53       67       67     57     61     61   no room (a short write)
-//   EFBIG
-// EMFILE, ENFILE      53       67       67     57     57     57   no handle left
-// EIO                 57       57       57     57     57     57
-// ENXIO, ENOMEDIUM    71       71       71     71     71     71   no disk in the drive
-// ENODEV              68       68       68     68     68     68   no such drive
-// EMEDIUMTYPE         72       72       72     72     72     72   unknown medium
-// anything else       53       67       67     57     57     57
+// DOS files on a POSIX host. Every failing host call goes through the one
+// errno table; every call that can be interrupted is retried.
 #include "platform/posix/posix_files.h"
 
 #include <dirent.h>
@@ -27,6 +9,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -36,6 +19,8 @@
 #include <vector>
 
 #include "platform/dos_letters.h"
+#include "platform/host_directory.h"
+#include "platform/output_replacement.h"
 
 namespace dudi {
 
@@ -75,8 +60,21 @@ constexpr ErrnoRow kErrnoTable[] = {
 #endif
 };
 
-[[noreturn]] void fail(FileOperation operation, int errorCode) {
-    throw FileFailure{fileErrorNumber(operation, errorCode)};
+HostFailure hostFailure(int errorCode) {
+    for (const ErrnoRow& row : kErrnoTable) {
+        if (row.errorCode == errorCode) {
+            return HostFailure{row.numbers};
+        }
+    }
+    return HostFailure{failure::kOther};
+}
+
+[[noreturn]] void failHost(int errorCode) {
+    throw hostFailure(errorCode);
+}
+
+[[noreturn]] void fail(FileStep step, int errorCode) {
+    throw FileFailure{hostFailure(errorCode).at(step)};
 }
 
 [[noreturn]] void fail(int errorNumber) {
@@ -97,253 +95,111 @@ std::vector<std::string> splitOn(std::string_view text, char separator) {
     return parts;
 }
 
-std::string joinHost(const std::string& directory, std::string_view entry) {
-    std::string path = directory;
-    if (path.empty() || path.back() != '/') {
-        path += '/';
-    }
-    path += entry;
-    return path;
-}
-
-bool entryExists(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
-
-int openRetrying(const std::string& path, int flags, mode_t mode = 0) {
+// openat(), tried again when a signal interrupts it; -1 and errno on failure.
+int openAt(int directory, const std::string& name, int flags, mode_t mode = 0) {
     for (;;) {
-        const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+        const int fd = ::openat(directory, name.c_str(), flags | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EINTR) {
             return fd;
         }
     }
 }
 
+bool entryExists(int directory, const std::string& name) {
+    struct stat status {};
+    return ::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 struct DirectoryCloser {
     void operator()(DIR* directory) const { ::closedir(directory); }
 };
 
+// The names in `directory`, "." and ".." left out; false when it cannot be read.
+template <typename Visit>
+bool forEachEntry(int directory, Visit&& visit) {
+    const int fd = openAt(directory, ".", O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+        return false;
+    }
+    const std::unique_ptr<DIR, DirectoryCloser> listing(::fdopendir(fd));
+    if (!listing) {
+        ::close(fd);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            visit(name);
+        }
+    }
+    return true;
+}
+
 // The entry of `directory` that stands for `upper`: the one spelled as the
 // program spelled it, else the one in upper case, else the first in byte order
 // of those that match without regard to case.
-std::optional<std::string> findEntry(const std::string& directory, std::string_view upper,
-                                     std::string_view spelled, FileOperation operation) {
-    for (std::string_view exact : {spelled, upper}) {
-        if (!exact.empty() && entryExists(joinHost(directory, exact))) {
-            return std::string(exact);
+std::optional<std::string> findEntry(int directory, const std::string& upper,
+                                     const std::string& spelled, FileStep step) {
+    for (const std::string* exact : {&spelled, &upper}) {
+        if (!exact->empty() && entryExists(directory, *exact)) {
+            return *exact;
         }
-    }
-    const std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(directory.c_str()));
-    if (!listing) {
-        fail(operation, errno);
     }
     std::optional<std::string> best;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || !sameIgnoringCase(name, upper)) {
-            continue;
-        }
-        if (!best || name < *best) {
+    const bool listed = forEachEntry(directory, [&](std::string_view name) {
+        if (sameIgnoringCase(name, upper) && (!best || name < *best)) {
             best = std::string(name);
         }
+    });
+    if (!listed) {
+        fail(step, errno);
     }
     return best;
 }
 
-// A file opened for input (output files are ReplacedFiles).
-class InputFile final : public DosFile {
+class InputFile final : public DosInputFile {
 public:
-    explicit InputFile(int fd) : fd_(fd) {}
-    ~InputFile() override {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
+    explicit InputFile(Descriptor fd) : fd_(std::move(fd)) {}
 
     std::size_t read(std::span<std::uint8_t> buffer) override {
         for (;;) {
-            const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+            const ssize_t got = ::read(fd_.get(), buffer.data(), buffer.size());
             if (got >= 0) {
                 return static_cast<std::size_t>(got);
             }
             if (errno != EINTR) {
-                fail(FileOperation::Read, errno);
+                fail(FileStep::Read, errno);
             }
         }
     }
-
-    std::size_t write(std::span<const std::uint8_t>) override { fail(err::PathFileAccessError); }
-    void truncate() override { fail(err::PathFileAccessError); }
 
     void close() override {
-        const int fd = fd_;
-        fd_ = -1;
-        // After EINTR the descriptor is gone all the same; it is not closed twice.
-        if (::close(fd) != 0 && errno != EINTR) {
-            fail(FileOperation::Close, errno);
+        if (const int error = fd_.close(); error != 0) {
+            fail(FileStep::Close, error);
         }
     }
 
 private:
-    int fd_;
-};
-
-// An open descriptor, closed when the holder goes.
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    // Closes now and reports what the system said (0, or an errno value).
-    int close() {
-        const int fd = std::exchange(fd_, -1);
-        // After EINTR the descriptor is gone all the same; it is not closed twice.
-        return fd < 0 || ::close(fd) == 0 || errno == EINTR ? 0 : errno;
-    }
-
-private:
-    void reset() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    int fd_ = -1;
-};
-
-int syncRetrying(int fd) {
-    while (::fsync(fd) != 0) {
-        if (errno != EINTR) {
-            return errno;
-        }
-    }
-    return 0;
-}
-
-// A new file beside `name` in `directory`, named ".NAME.XXXXXX" with six
-// random characters and made with O_EXCL, so that no other file, link or run
-// can be met there. The umask narrows its mode as for any file the user
-// makes. Removed again when the holder goes, unless it was renamed away.
-class StagingFile {
-public:
-    // On failure error() tells why (an errno value) and the object holds nothing.
-    StagingFile(int directory, const std::string& name) : directory_(directory) {
-        constexpr std::string_view kLetters =
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        std::random_device random;
-        std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string candidate = "." + name + ".";
-            for (int i = 0; i < 6; ++i) {
-                candidate += kLetters[pick(random)];
-            }
-            int fd = -1;
-            do {
-                fd = ::openat(directory, candidate.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            } while (fd < 0 && errno == EINTR);
-            if (fd >= 0) {
-                fd_ = Descriptor(fd);
-                name_ = std::move(candidate);
-                return;
-            }
-            error_ = errno;
-            if (error_ != EEXIST) {
-                return;
-            }
-        }
-    }
-    ~StagingFile() { remove(); }
-    StagingFile(const StagingFile&) = delete;
-    StagingFile& operator=(const StagingFile&) = delete;
-
-    explicit operator bool() const { return static_cast<bool>(fd_); }
-    int fd() const { return fd_.get(); }
-    int error() const { return error_; }
-
-    // Writes the file to the disk and renames it over `target`, then writes
-    // the directory, so that the new name lasts through a crash. Returns 0 or
-    // the errno value of the step that failed; the file is gone either way.
-    int replace(const std::string& target) {
-        int error = syncRetrying(fd_.get());
-        if (error == 0) {
-            error = fd_.close();
-        }
-        if (error == 0 && ::renameat(directory_, name_.c_str(), directory_, target.c_str()) != 0) {
-            error = errno;
-        }
-        if (error != 0) {
-            remove();
-            return error;
-        }
-        name_.clear();
-        const int directoryError = syncRetrying(directory_);
-        // Some file systems cannot write a directory on its own (EINVAL); only
-        // a failing device counts.
-        return directoryError == EIO ? EIO : 0;
-    }
-
-private:
-    void remove() {
-        fd_ = Descriptor();
-        if (!name_.empty()) {
-            ::unlinkat(directory_, name_.c_str(), 0);
-            name_.clear();
-        }
-    }
-
-    int directory_;
     Descriptor fd_;
-    std::string name_;
-    int error_ = 0;
 };
 
-// A file opened for output: the name `name_` in the directory held open, which
-// is replaced, never written in place. The cut renames an empty new file over
-// it; the content is written to another new file that is renamed over it at
-// the close. A name that is a symbolic link is replaced by the file: the link's
-// target is never written.
-class ReplacedFile final : public DosFile {
+// A staging file or a file written in place. A staging file that is not
+// unnamed carries its name, removed when the holder goes.
+class HostFileOnDisk final : public HostFile {
 public:
-    // The old file's mode and owner, kept; none for a new file or a link.
-    struct Kept {
-        mode_t mode;
-        uid_t owner;
-        gid_t group;
-    };
-
-    ReplacedFile(Descriptor directory, std::string name, std::optional<Kept> kept,
-                 bool writeProtected)
-        : directory_(std::move(directory)),
-          name_(std::move(name)),
-          kept_(kept),
-          writeProtected_(writeProtected) {}
-
-    std::size_t read(std::span<std::uint8_t>) override { fail(err::PathFileAccessError); }
+    HostFileOnDisk(Descriptor fd, int directory, std::string stagingName, bool unnamed)
+        : fd_(std::move(fd)),
+          directory_(directory),
+          stagingName_(std::move(stagingName)),
+          unnamed_(unnamed) {}
+    ~HostFileOnDisk() override { removeName(); }
+    HostFileOnDisk(const HostFileOnDisk&) = delete;
+    HostFileOnDisk& operator=(const HostFileOnDisk&) = delete;
 
     std::size_t write(std::span<const std::uint8_t> bytes) override {
-        if (writeProtected_) {
-            fail(err::PermissionDenied);
-        }
-        if (!staging_) {
-            staging_ = stage(FileOperation::Write);
-        }
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t put = ::write(staging_->fd(), bytes.data() + done, bytes.size() - done);
+            const ssize_t put = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
             if (put > 0) {
                 done += static_cast<std::size_t>(put);
                 continue;
@@ -354,80 +210,243 @@ public:
             if (put == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
                 break;  // the disk is full, or the file-size limit reached: a short write
             }
-            fail(FileOperation::Write, errno);
+            failHost(errno);
         }
         return done;
     }
 
-    void truncate() override {
-        if (writeProtected_) {
-            fail(err::PermissionDenied);
-        }
-        staging_.reset();
-        try {
-            const std::unique_ptr<StagingFile> empty = stage(FileOperation::Write);
-            if (const int error = empty->replace(name_); error != 0) {
-                fail(FileOperation::Write, error);
-            }
-        } catch (const FileFailure&) {
-            // No new file can be had here (the directory filled up since the
-            // opening): the old content must go all the same, so the file is
-            // emptied where it stands.
-            if (!emptyInPlace()) {
-                throw;
+    void empty() override {
+        while (::ftruncate(fd_.get(), 0) != 0) {
+            if (errno != EINTR) {
+                failHost(errno);
             }
         }
+    }
+
+    unsigned names() override {
+        struct stat status {};
+        if (::fstat(fd_.get(), &status) != 0) {
+            failHost(errno);
+        }
+        return static_cast<unsigned>(status.st_nlink);
     }
 
     void close() override {
-        const std::unique_ptr<StagingFile> staging = std::move(staging_);
-        if (staging) {
-            if (const int error = staging->replace(name_); error != 0) {
-                fail(FileOperation::Close, error);
-            }
-        }
-        if (const int error = directory_.close(); error != 0) {
-            fail(FileOperation::Close, error);
+        if (const int error = fd_.close(); error != 0) {
+            failHost(error);
         }
     }
+
+    int fd() const { return fd_.get(); }
+    bool unnamed() const { return unnamed_; }
+    const std::string& stagingName() const { return stagingName_; }
+    // The name is the file's own now (it was renamed over its target).
+    void forgetName() { stagingName_.clear(); }
+    void setName(std::string name) { stagingName_ = std::move(name); }
 
 private:
-    // Cuts the file that has the name to nothing and writes that to the disk;
-    // false when there is no such regular file or it cannot be cut.
-    bool emptyInPlace() const {
-        int fd = -1;
-        do {
-            fd = ::openat(directory_.get(), name_.c_str(),
-                          O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) {
-            return false;
+    void removeName() {
+        if (!stagingName_.empty()) {
+            ::unlinkat(directory_, stagingName_.c_str(), 0);
+            stagingName_.clear();
         }
-        Descriptor file(fd);
-        struct stat status {};
-        return ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) &&
-               syncRetrying(file.get()) == 0 && file.close() == 0;
     }
 
-    std::unique_ptr<StagingFile> stage(FileOperation operation) const {
-        auto staging = std::make_unique<StagingFile>(directory_.get(), name_);
-        if (!*staging) {
-            fail(operation, staging->error());
+    Descriptor fd_;
+    int directory_;
+    std::string stagingName_;
+    bool unnamed_;
+};
+
+// ".NAME.<process>." : the start of a staging file's name.
+std::string stagingPrefix(std::string_view besideName, pid_t process) {
+    return "." + std::string(besideName) + "." + std::to_string(process) + ".";
+}
+
+// Removes the staging files that runs no longer alive left beside `besideName`.
+void removeLeftStaging(int directory, std::string_view besideName) {
+    const std::string start = "." + std::string(besideName) + ".";
+    std::vector<std::string> dead;
+    forEachEntry(directory, [&](std::string_view name) {
+        if (!name.starts_with(start)) {
+            return;
         }
-        if (kept_) {
-            // As far as the system lets the user give them: the owner only
-            // to root, so the owner first, the mode (set-id bits included) after.
-            static_cast<void>(::fchown(staging->fd(), kept_->owner, kept_->group));
-            ::fchmod(staging->fd(), kept_->mode);
+        const std::string_view rest = name.substr(start.size());
+        const std::size_t dot = rest.find('.');
+        if (dot == 0 || dot == std::string_view::npos ||
+            !std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(dot),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
+            return;
+        }
+        const long process = std::strtol(std::string(rest.substr(0, dot)).c_str(), nullptr, 10);
+        if (process > 0 && ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH) {
+            dead.emplace_back(name);
+        }
+    });
+    for (const std::string& name : dead) {
+        ::unlinkat(directory, name.c_str(), 0);
+    }
+}
+
+// A name ".NAME.<process>.XXXXXX" that `tryName` takes; it returns false,
+// with errno EEXIST while the name is taken. Raises when none is had.
+template <typename TryName>
+std::string freshStagingName(std::string_view besideName, TryName&& tryName) {
+    constexpr std::string_view kLetters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+    const std::string prefix = stagingPrefix(besideName, ::getpid());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = prefix;
+        for (int i = 0; i < 6; ++i) {
+            candidate += kLetters[pick(random)];
+        }
+        if (tryName(candidate)) {
+            return candidate;
+        }
+        if (errno != EEXIST) {
+            failHost(errno);
+        }
+    }
+    failHost(EEXIST);
+}
+
+// The directory of an output file, held open.
+class PosixDirectory final : public HostDirectory {
+public:
+    explicit PosixDirectory(Descriptor directory) : directory_(std::move(directory)) {}
+
+    NameFacts facts(std::string_view name) override {
+        struct stat status {};
+        if (::fstatat(directory_.get(), std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
+            0) {
+            if (errno == ENOENT) {
+                return NameFacts{};
+            }
+            failHost(errno);
+        }
+        NameFacts facts;
+        if (S_ISREG(status.st_mode)) {
+            facts.kind = NameKind::File;
+            facts.names = static_cast<unsigned>(status.st_nlink);
+            facts.readOnly = (status.st_mode & S_IWUSR) == 0;
+            facts.marks = KeptMarks{static_cast<std::uint32_t>(status.st_mode & 07777),
+                                    static_cast<std::uint32_t>(status.st_uid),
+                                    static_cast<std::uint32_t>(status.st_gid)};
+        } else {
+            facts.kind = S_ISLNK(status.st_mode) ? NameKind::Link : NameKind::Other;
+        }
+        return facts;
+    }
+
+    std::optional<HostFailure> newFileRefusal() override {
+        if (::faccessat(directory_.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+            return hostFailure(errno);
+        }
+        struct statvfs disk {};
+        // A file system that counts no inodes (f_files 0) always has room.
+        if (::fstatvfs(directory_.get(), &disk) == 0 && disk.f_files > 0 && disk.f_favail == 0) {
+            return hostFailure(ENOSPC);
+        }
+        return std::nullopt;
+    }
+
+    void createEmpty(std::string_view name) override {
+        // 0666 is narrowed by the umask, as for any file the user creates.
+        Descriptor fd(
+            openAt(directory_.get(), std::string(name), O_WRONLY | O_CREAT | O_NOFOLLOW, 0666));
+        if (!fd) {
+            failHost(errno);
+        }
+        if (const int error = fd.close(); error != 0) {
+            failHost(error);
+        }
+    }
+
+    std::unique_ptr<HostFile> makeStaging(std::string_view besideName,
+                                          const std::optional<KeptMarks>& kept) override {
+        // Made for its owner alone when it is to have another file's marks;
+        // those are given before the first byte.
+        const mode_t initial = kept ? static_cast<mode_t>(kept->mode & 0700) : 0666;
+        // A run killed between the naming of its staging file and the rename
+        // left it behind.
+        removeLeftStaging(directory_.get(), besideName);
+        std::unique_ptr<HostFileOnDisk> staging;
+#ifdef O_TMPFILE
+        if (Descriptor fd(openAt(directory_.get(), ".", O_TMPFILE | O_WRONLY, initial)); fd) {
+            staging = std::make_unique<HostFileOnDisk>(std::move(fd), directory_.get(), "", true);
+        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            failHost(errno);
+        }
+#endif
+        if (!staging) {
+            Descriptor fd;
+            std::string name = freshStagingName(besideName, [&](const std::string& candidate) {
+                fd = Descriptor(openAt(directory_.get(), candidate,
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, initial));
+                return static_cast<bool>(fd);
+            });
+            staging = std::make_unique<HostFileOnDisk>(std::move(fd), directory_.get(),
+                                                       std::move(name), false);
+        }
+        if (kept) {
+            // As far as the system lets the user give them: the owner only to
+            // root, so the owner first, the mode (set-id bits included) after.
+            static_cast<void>(::fchown(staging->fd(), kept->owner, kept->group));
+            if (::fchmod(staging->fd(), static_cast<mode_t>(kept->mode)) != 0) {
+                failHost(errno);
+            }
         }
         return staging;
     }
 
+    void renameOver(std::unique_ptr<HostFile> file, std::string_view name) override {
+        auto& staging = static_cast<HostFileOnDisk&>(*file);
+        if (staging.unnamed()) {
+            // Named for the moment of the rename only.
+            const std::string path = "/proc/self/fd/" + std::to_string(staging.fd());
+            std::string linked = freshStagingName(name, [&](const std::string& candidate) {
+                if (::linkat(AT_FDCWD, path.c_str(), directory_.get(), candidate.c_str(),
+                             AT_SYMLINK_FOLLOW) == 0) {
+                    return true;
+                }
+#ifdef AT_EMPTY_PATH
+                if (errno == ENOENT) {  // no /proc: a privileged user can link the descriptor
+                    return ::linkat(staging.fd(), "", directory_.get(), candidate.c_str(),
+                                    AT_EMPTY_PATH) == 0;
+                }
+#endif
+                return false;
+            });
+            staging.setName(std::move(linked));
+        }
+        staging.close();
+        if (::renameat(directory_.get(), staging.stagingName().c_str(), directory_.get(),
+                       std::string(name).c_str()) != 0) {
+            failHost(errno);
+        }
+        staging.forgetName();
+    }
+
+    std::unique_ptr<HostFile> openInPlace(std::string_view name) override {
+        Descriptor fd(
+            openAt(directory_.get(), std::string(name), O_WRONLY | O_NOFOLLOW | O_NONBLOCK));
+        if (!fd) {
+            failHost(errno);
+        }
+        struct stat status {};
+        if (::fstat(fd.get(), &status) != 0) {
+            failHost(errno);
+        }
+        if (!S_ISREG(status.st_mode)) {
+            failHost(EISDIR);  // no plain file: refused
+        }
+        return std::make_unique<HostFileOnDisk>(std::move(fd), directory_.get(), "", false);
+    }
+
+private:
     Descriptor directory_;
-    std::string name_;
-    std::optional<Kept> kept_;
-    bool writeProtected_;
-    std::unique_ptr<StagingFile> staging_;
 };
 
 // The program's spelling of each part: `spelling` may spell the whole path, as
@@ -483,15 +502,15 @@ std::string dosPathOf(std::string_view hostPath) {
     return directory;
 }
 
+// A copy of a held directory that can go with a file.
+Descriptor duplicate(int fd) {
+    return Descriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+}
+
 }  // namespace
 
-int fileErrorNumber(FileOperation operation, int errorCode) {
-    for (const ErrnoRow& row : kErrnoTable) {
-        if (row.errorCode == errorCode) {
-            return row.numbers.at(operation);
-        }
-    }
-    return failure::kOther.at(operation);
+int fileErrorNumber(FileStep step, int errorCode) {
+    return hostFailure(errorCode).at(step);
 }
 
 std::optional<std::string> processEnvironment(std::string_view name) {
@@ -502,11 +521,38 @@ std::optional<std::string> processEnvironment(std::string_view name) {
     return std::string(value);
 }
 
-PosixFiles::PosixFiles(EnvironmentLookup environment)
-    : PosixFiles(std::move(environment), processWorkingDirectory()) {}
+PosixFiles::PosixFiles(const EnvironmentLookup& environment)
+    : PosixFiles(environment, processWorkingDirectory()) {}
 
-PosixFiles::PosixFiles(EnvironmentLookup environment, std::optional<std::string> workingDirectory)
-    : environment_(std::move(environment)), workingDirectory_(std::move(workingDirectory)) {
+PosixFiles::PosixFiles(const EnvironmentLookup& environment,
+                       std::optional<std::string> workingDirectory)
+    : hostRoot_(openAt(AT_FDCWD, "/", O_RDONLY | O_DIRECTORY)) {
+    if (workingDirectory) {
+        workingDirectory_ = Descriptor(openAt(AT_FDCWD, *workingDirectory, O_RDONLY | O_DIRECTORY));
+        if (workingDirectory_) {
+            workingPath_ = std::move(workingDirectory);
+        }
+    }
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        Drive& drive = drives_[static_cast<std::size_t>(letter - 'A')];
+        const std::optional<std::string> root = environment(std::string("DUDI_DRIVE_") + letter);
+        if (!root) {
+            continue;
+        }
+        drive.mapped = true;
+        if (root->empty()) {
+            drive.error = err::DeviceUnavailable;
+            continue;
+        }
+        drive.root = Descriptor(openAt(AT_FDCWD, *root, O_RDONLY | O_DIRECTORY));
+        if (!drive.root) {
+            drive.error = errno == ENAMETOOLONG ? err::BadFileName : err::DiskNotReady;
+            continue;
+        }
+        struct stat status {};
+        drive.writeProtected =
+            ::fstat(drive.root.get(), &status) == 0 && (status.st_mode & S_IWUSR) == 0;
+    }
     // A write beyond the file-size limit is to fail (a short write, 61), not
     // to end the process.
     struct sigaction ignore {};
@@ -523,171 +569,113 @@ char PosixFiles::currentDrive() {
     return 'C';
 }
 
-PosixFiles::Drive PosixFiles::drive(char letter) const {
+const PosixFiles::Drive& PosixFiles::drive(char letter) const {
     letter = dosUpperCase(letter);
     if (letter < 'A' || letter > 'Z') {
         fail(err::DeviceUnavailable);
     }
-    const std::optional<std::string> root = environment_(std::string("DUDI_DRIVE_") + letter);
-    if (!root) {
-        return Drive{"/", false, false};
+    const Drive& found = drives_[static_cast<std::size_t>(letter - 'A')];
+    if (found.error != 0) {
+        fail(found.error);
     }
-    if (root->empty()) {
-        fail(err::DeviceUnavailable);
-    }
+    // A root removed since the start is a disk taken out of its drive.
     struct stat status {};
-    if (::stat(root->c_str(), &status) != 0) {
-        fail(errno == ENAMETOOLONG ? err::BadFileName : err::DiskNotReady);
-    }
-    if (!S_ISDIR(status.st_mode)) {
+    if (found.root && (::fstat(found.root.get(), &status) != 0 || status.st_nlink == 0)) {
         fail(err::DiskNotReady);
     }
-    return Drive{*root, true, (status.st_mode & S_IWUSR) == 0};
+    return found;
 }
 
 std::string PosixFiles::currentDirectory(char letter) {
     if (drive(letter).mapped) {
         return "";
     }
-    if (!workingDirectory_) {
+    if (!workingPath_) {
         fail(err::DeviceUnavailable);  // the drive has no current directory: 68, never the root
     }
-    return dosPathOf(*workingDirectory_);
+    return dosPathOf(*workingPath_);
 }
 
 struct PosixFiles::Location {
-    Drive drive;
-    std::string directory;            // host path of the directory that holds the file
-    std::optional<std::string> path;  // host path of the file when it exists
+    const Drive* drive = nullptr;
+    Descriptor directory;             // the directory that holds the file
+    std::optional<std::string> name;  // its entry there, when it exists
     std::string createName;           // the program's spelling of the last part
 };
 
 PosixFiles::Location PosixFiles::locate(std::string_view resolvedName, std::string_view spelling,
-                                        FileOperation operation) const {
+                                        FileStep step) const {
     if (resolvedName.size() < 3 || resolvedName[1] != ':' || resolvedName[2] != '\\') {
         fail(err::BadFileName);
     }
-    Location location{drive(resolvedName[0]), {}, {}, {}};
+    Location location;
+    location.drive = &drive(resolvedName[0]);
     const std::vector<std::string> parts = splitOn(resolvedName.substr(3), '\\');
+    if (parts.empty()) {
+        fail(err::PathFileAccessError);  // the root itself
+    }
     const std::vector<std::string> spelled = spellingOfParts(parts, spelling);
 
-    location.directory = location.drive.root;
-    if (parts.empty()) {
-        location.path = location.directory;  // the root itself
-        return location;
-    }
+    int from = location.drive->mapped ? location.drive->root.get() : hostRoot_.get();
     std::size_t first = 0;
-    if (!location.drive.mapped && workingDirectory_) {
-        // A name below the working directory is found from there, by the
-        // host's own path: the working directory's names are the host's, with
-        // their letter case and any "\\" in them, never DOS names.
-        const std::vector<std::string> working = splitOn(dosPathOf(*workingDirectory_), '\\');
+    if (!location.drive->mapped && workingPath_) {
+        // A name below the working directory is found from there, the
+        // directory held since the start: the working directory's names are
+        // the host's, with their letter case and any "\\" in them, never DOS
+        // names.
+        const std::vector<std::string> working = splitOn(dosPathOf(*workingPath_), '\\');
         if (working.size() < parts.size() &&
             std::equal(
                 working.begin(), working.end(), parts.begin(),
                 [](const std::string& a, const std::string& b) { return dosUpperCase(a) == b; })) {
-            location.directory = *workingDirectory_;
+            from = workingDirectory_.get();
             first = working.size();
         }
     }
+    location.directory = duplicate(from);
+    if (!location.directory) {
+        fail(step, errno);
+    }
     for (std::size_t i = first; i + 1 < parts.size(); ++i) {
         const std::optional<std::string> entry =
-            findEntry(location.directory, parts[i], spelled[i], operation);
+            findEntry(location.directory.get(), parts[i], spelled[i], step);
         if (!entry) {
             fail(err::PathNotFound);
         }
-        location.directory = joinHost(location.directory, *entry);
+        Descriptor next(openAt(location.directory.get(), *entry, O_RDONLY | O_DIRECTORY));
+        if (!next) {
+            fail(step, errno == ENOENT ? ENOTDIR : errno);
+        }
+        location.directory = std::move(next);
     }
-    const std::optional<std::string> entry =
-        findEntry(location.directory, parts.back(), spelled.back(), operation);
-    if (entry) {
-        location.path = joinHost(location.directory, *entry);
-    }
+    location.name = findEntry(location.directory.get(), parts.back(), spelled.back(), step);
     location.createName = spelled.back().empty() ? parts.back() : spelled.back();
     return location;
 }
 
-std::unique_ptr<DosFile> PosixFiles::openInputSpelled(std::string_view resolvedName,
-                                                      std::string_view spelling) {
-    const Location location = locate(resolvedName, spelling, FileOperation::OpenInput);
-    if (!location.path) {
+std::unique_ptr<DosInputFile> PosixFiles::openInput(std::string_view resolvedName,
+                                                    std::string_view spelling) {
+    const Location location = locate(resolvedName, spelling, FileStep::OpenInput);
+    if (!location.name) {
         fail(err::FileNotFound);
     }
-    const int fd = openRetrying(*location.path, O_RDONLY);
-    if (fd < 0) {
-        fail(FileOperation::OpenInput, errno);
+    Descriptor fd(openAt(location.directory.get(), *location.name, O_RDONLY));
+    if (!fd) {
+        fail(FileStep::OpenInput, errno);
     }
-    auto file = std::make_unique<InputFile>(fd);
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (::fstat(fd.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
         fail(err::PathFileAccessError);
     }
-    return file;
+    return std::make_unique<InputFile>(std::move(fd));
 }
 
-std::unique_ptr<DosFile> PosixFiles::openOutput(std::string_view resolvedName,
-                                                std::string_view spelling) {
-    const Location location = locate(resolvedName, spelling, FileOperation::OpenOutput);
-    const bool writeProtected = location.drive.writeProtected;
-    const int directoryFd = openRetrying(location.directory, O_RDONLY | O_DIRECTORY);
-    if (directoryFd < 0) {
-        fail(FileOperation::OpenOutput, errno);
-    }
-    Descriptor directory(directoryFd);
-    const std::string name =
-        location.path ? location.path->substr(location.path->rfind('/') + 1) : location.createName;
-
-    std::optional<ReplacedFile::Kept> kept;
-    if (location.path) {
-        struct stat status {};
-        if (::fstatat(directory.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            fail(FileOperation::OpenOutput, errno);
-        }
-        if (S_ISREG(status.st_mode)) {
-            if ((status.st_mode & S_IWUSR) == 0) {
-                fail(err::PathFileAccessError);  // read-only
-            }
-            // Refused as the system refuses writing it (another owner's file).
-            const int fd = ::openat(directory.get(), name.c_str(),
-                                    O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0) {
-                fail(FileOperation::OpenOutput, errno);
-            }
-            ::close(fd);
-            kept = ReplacedFile::Kept{static_cast<mode_t>(status.st_mode & 07777), status.st_uid,
-                                      status.st_gid};
-        } else if (!S_ISLNK(status.st_mode)) {
-            // A directory, a pipe, a device: it cannot be replaced whole, and a
-            // pipe would hold the run until some reader came.
-            fail(err::PathFileAccessError);
-        }
-    } else {
-        if (writeProtected) {
-            fail(err::PermissionDenied);
-        }
-        // 0666 is narrowed by the umask, as for any file the user creates.
-        const int fd = ::openat(directory.get(), name.c_str(),
-                                O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            fail(FileOperation::Create, errno);
-        }
-        ::close(fd);
-    }
-    if (!writeProtected) {
-        // The file is replaced at the close: a directory that takes no new
-        // file refuses the opening already. Asked of the system rather than
-        // tried with a file, which would cost a tenth of a millisecond of
-        // every start.
-        if (::faccessat(directory.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
-            fail(FileOperation::Create, errno);
-        }
-        struct statvfs disk {};
-        // A file system that counts no inodes (f_files 0) always has room.
-        if (::fstatvfs(directory.get(), &disk) == 0 && disk.f_files > 0 && disk.f_favail == 0) {
-            fail(FileOperation::Create, ENOSPC);
-        }
-    }
-    return std::make_unique<ReplacedFile>(std::move(directory), name, kept, writeProtected);
+std::unique_ptr<DosOutputFile> PosixFiles::openOutput(std::string_view resolvedName,
+                                                      std::string_view spelling) {
+    Location location = locate(resolvedName, spelling, FileStep::OpenOutput);
+    std::string name = location.name ? *location.name : location.createName;
+    return openReplacedOutput(std::make_unique<PosixDirectory>(std::move(location.directory)),
+                              std::move(name), location.drive->writeProtected);
 }
 
 }  // namespace dudi

@@ -15,20 +15,19 @@
 // without a current directory (68); the host's directory names, the working
 // directory's and the drive roots', are taken as they are, "\\" included.
 //
-// Output files are replaced, never written in place: the cut renames an empty
-// new file over the name, the content goes to a new file ".NAME.XXXXXX" in the
-// same directory that is written to the disk and renamed over the name at the
-// close, and the directory is written after each rename. The old file's mode
-// is kept, and its owner where the system lets the user give it (as root). A
-// symbolic link of that name is replaced (its target is never written); a
-// hard link's other names keep the old content. A name that is not a plain
-// file or a link (a directory, a FIFO, a device) is refused at the opening
-// with 75; a directory that takes no new file refuses the opening of any
-// output file in it (75 when the user may not write there, 67 when full).
+// The working directory and every drive's root are opened once, when the
+// object is made, and every name is found from them: a directory renamed, or
+// replaced by a link, while the program runs does not send it elsewhere.
+//
+// Output files are replaced by the rule of output_replacement.h. The staging
+// file is an unnamed file (O_TMPFILE) named only for the moment of its rename
+// where the file system has them, else ".NAME.<process>.XXXXXX", which a
+// later run removes once its process is gone.
 #pragma once
 
 #include <signal.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +36,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/file_failures.h"
+#include "platform/posix/descriptor.h"
 
 namespace dudi {
 
@@ -46,20 +46,16 @@ using EnvironmentLookup = std::function<std::optional<std::string>(std::string_v
 // The process's own environment.
 std::optional<std::string> processEnvironment(std::string_view name);
 
-// What was being done when a host call failed: the same errno means different
-// failures to the program at different moments.
-using FileOperation = FileStep;
-
-// The system's error number for a host failure (errno) during `operation`.
-int fileErrorNumber(FileOperation operation, int errorCode);
+// The system's error number for a host failure (errno) during `step`.
+int fileErrorNumber(FileStep step, int errorCode);
 
 class PosixFiles : public DosFiles {
 public:
     // The working directory is the process's, taken now.
-    explicit PosixFiles(EnvironmentLookup environment);
+    explicit PosixFiles(const EnvironmentLookup& environment);
     // `workingDirectory` is an absolute host path; nothing when there is none
     // (drive C then has no current directory: 68).
-    PosixFiles(EnvironmentLookup environment, std::optional<std::string> workingDirectory);
+    PosixFiles(const EnvironmentLookup& environment, std::optional<std::string> workingDirectory);
     // While the object lives, SIGXFSZ is ignored: a write beyond the
     // file-size limit comes up short instead of ending the process.
     ~PosixFiles() override;
@@ -68,25 +64,29 @@ public:
 
     char currentDrive() override;
     std::string currentDirectory(char drive) override;
-    std::unique_ptr<DosFile> openInputSpelled(std::string_view resolvedName,
+    std::unique_ptr<DosInputFile> openInput(std::string_view resolvedName,
+                                            std::string_view spelling) override;
+    std::unique_ptr<DosOutputFile> openOutput(std::string_view resolvedName,
                                               std::string_view spelling) override;
-    std::unique_ptr<DosFile> openOutput(std::string_view resolvedName,
-                                        std::string_view spelling) override;
 
 private:
+    // A drive as found at the start: its root held open, or the number its
+    // use raises.
     struct Drive {
-        std::string root;  // host directory
+        Descriptor root;  // held; nothing for an unmapped drive
+        int error = 0;    // 68, 71 or 64 when the drive cannot be used
         bool mapped = false;
         bool writeProtected = false;
     };
     struct Location;
 
-    Drive drive(char letter) const;
-    Location locate(std::string_view resolvedName, std::string_view spelling,
-                    FileOperation operation) const;
+    const Drive& drive(char letter) const;
+    Location locate(std::string_view resolvedName, std::string_view spelling, FileStep step) const;
 
-    EnvironmentLookup environment_;
-    std::optional<std::string> workingDirectory_;
+    std::array<Drive, 26> drives_{};
+    Descriptor hostRoot_;                     // "/", the root of the unmapped drives
+    Descriptor workingDirectory_;             // nothing when there is none
+    std::optional<std::string> workingPath_;  // its host path
     struct sigaction previousFileSizeAction_ {};
 };
 

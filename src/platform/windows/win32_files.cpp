@@ -3,8 +3,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <random>
+#include <utility>
 #include <vector>
+
+#include "platform/host_directory.h"
+#include "platform/output_replacement.h"
 
 #include "platform/windows/translation/win32_errors.h"
 #include "platform/windows/translation/win32_names.h"
@@ -18,7 +23,7 @@ namespace {
     throw FileFailure{errorNumber};
 }
 
-[[noreturn]] void failWithLastError(Win32FileStep step) {
+[[noreturn]] void failWithLastError(FileStep step) {
     fail(win32ErrorNumber(step, GetLastError()));
 }
 
@@ -57,8 +62,7 @@ std::wstring systemName(std::string_view resolvedName, std::string_view spelling
     return wide(hostName(resolvedName, spelling));
 }
 
-// A file opened for input (output files are ReplacedFiles).
-class InputFile final : public DosFile {
+class InputFile final : public DosInputFile {
 public:
     explicit InputFile(HANDLE handle) : handle_(handle) {}
     ~InputFile() override {
@@ -77,24 +81,318 @@ public:
             if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) {
                 return 0;
             }
-            fail(win32ErrorNumber(Win32FileStep::Read, code));
+            fail(win32ErrorNumber(FileStep::Read, code));
         }
         return got;
     }
 
-    std::size_t write(std::span<const std::uint8_t>) override { fail(err::PathFileAccessError); }
-    void truncate() override { fail(err::PathFileAccessError); }
-
     void close() override {
-        const HANDLE handle = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
+        const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
         if (CloseHandle(handle) == 0) {
-            failWithLastError(Win32FileStep::Close);
+            failWithLastError(FileStep::Close);
         }
     }
 
 private:
     HANDLE handle_;
+};
+
+[[noreturn]] void failHost(DWORD code) {
+    throw win32HostFailure(code);
+}
+
+[[noreturn]] void failHostWithLastError() {
+    failHost(GetLastError());
+}
+
+// A staging file, or a file written in place. A staging file carries its
+// path, deleted when the holder goes unless it was moved away.
+class Win32File final : public HostFile {
+public:
+    Win32File(HANDLE handle, std::wstring stagingPath)
+        : handle_(handle), stagingPath_(std::move(stagingPath)) {}
+    ~Win32File() override {
+        closeHandle();
+        if (!stagingPath_.empty()) {
+            DeleteFileW(stagingPath_.c_str());
+        }
+    }
+    Win32File(const Win32File&) = delete;
+    Win32File& operator=(const Win32File&) = delete;
+
+    std::size_t write(std::span<const std::uint8_t> bytes) override {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            DWORD put = 0;
+            const auto size =
+                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1U << 30));
+            if (WriteFile(handle_, bytes.data() + done, size, &put, nullptr) == 0) {
+                const DWORD code = GetLastError();
+                if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) {
+                    break;  // the disk is full: a short write
+                }
+                failHost(code);
+            }
+            if (put == 0) {
+                break;
+            }
+            done += put;
+        }
+        return done;
+    }
+
+    void empty() override {
+        if (SetFilePointerEx(handle_, LARGE_INTEGER{}, nullptr, FILE_BEGIN) == 0 ||
+            SetEndOfFile(handle_) == 0) {
+            failHostWithLastError();
+        }
+    }
+
+    unsigned names() override {
+        if (!stagingPath_.empty()) {
+            return 0;
+        }
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (GetFileInformationByHandle(handle_, &information) == 0) {
+            failHostWithLastError();
+        }
+        return information.nNumberOfLinks;
+    }
+
+    void close() override {
+        if (!closeHandle()) {
+            failHostWithLastError();
+        }
+    }
+
+    const std::wstring& stagingPath() const { return stagingPath_; }
+    void forgetPath() { stagingPath_.clear(); }
+
+private:
+    bool closeHandle() {
+        const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
+        return handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != 0;
+    }
+
+    HANDLE handle_;
+    std::wstring stagingPath_;
+};
+
+// The digits of a process number in a staging file's name ".NAME.<process>.XXXXXX".
+std::optional<DWORD> stagingProcess(std::wstring_view rest) {
+    const std::size_t dot = rest.find(L'.');
+    if (dot == 0 || dot == std::wstring_view::npos || dot > 10) {
+        return std::nullopt;
+    }
+    DWORD process = 0;
+    for (const wchar_t c : rest.substr(0, dot)) {
+        if (c < L'0' || c > L'9') {
+            return std::nullopt;
+        }
+        process = process * 10 + static_cast<DWORD>(c - L'0');
+    }
+    return process;
+}
+
+bool processIsGone(DWORD process) {
+    const HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, process);
+    if (handle == nullptr) {
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    }
+    const bool ended = WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
+    CloseHandle(handle);
+    return ended;
+}
+
+// The directory of an output file, held open so that it cannot be renamed
+// or removed while the file is in use.
+class Win32Directory final : public HostDirectory {
+public:
+    // `directory` ends in a backslash.
+    explicit Win32Directory(std::wstring directory) : directory_(std::move(directory)) {
+        held_ =
+            CreateFileW(directory_.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    }
+    ~Win32Directory() override {
+        if (held_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(held_);
+        }
+    }
+    Win32Directory(const Win32Directory&) = delete;
+    Win32Directory& operator=(const Win32Directory&) = delete;
+
+    NameFacts facts(std::string_view name) override {
+        const std::wstring path = pathOf(name);
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_FILE_NOT_FOUND) {
+                return NameFacts{};
+            }
+            failHost(code);
+        }
+        NameFacts facts;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            facts.kind = NameKind::Other;
+            return facts;
+        }
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            facts.kind = NameKind::Link;
+            return facts;
+        }
+        facts.kind = NameKind::File;
+        facts.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+        facts.marks.mode =
+            attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+        const HANDLE handle =
+            CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            BY_HANDLE_FILE_INFORMATION information{};
+            if (GetFileType(handle) != FILE_TYPE_DISK) {
+                facts.kind = NameKind::Other;  // a device: it cannot be replaced whole
+            } else if (GetFileInformationByHandle(handle, &information) != 0) {
+                facts.names = information.nNumberOfLinks;
+            }
+            CloseHandle(handle);
+        }
+        return facts;
+    }
+
+    std::optional<HostFailure> newFileRefusal() override {
+        // The system cannot be asked: a staging file is made and dropped.
+        try {
+            makeStaging(L"probe", std::nullopt);
+        } catch (const HostFailure& refusal) {
+            return refusal;
+        }
+        return std::nullopt;
+    }
+
+    void createEmpty(std::string_view name) override {
+        const HANDLE handle =
+            CreateFileW(pathOf(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            failHostWithLastError();
+        }
+        const DWORD type = GetFileType(handle);
+        CloseHandle(handle);
+        if (type != FILE_TYPE_DISK) {
+            failHost(win32::kAccessDenied);  // a device or a pipe cannot be replaced whole
+        }
+    }
+
+    std::unique_ptr<HostFile> makeStaging(std::string_view besideName,
+                                          const std::optional<KeptMarks>& kept) override {
+        return makeStaging(wide(besideName), kept);
+    }
+
+    void renameOver(std::unique_ptr<HostFile> file, std::string_view name) override {
+        auto& staging = static_cast<Win32File&>(*file);
+        staging.close();
+        const std::wstring target = pathOf(name);
+        // Another run replacing the same name at this moment makes the move
+        // fail with "access denied" for a short while: tried again, up to
+        // about a second.
+        DWORD code = 0;
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            if (MoveFileExW(staging.stagingPath().c_str(), target.c_str(),
+                            MOVEFILE_REPLACE_EXISTING) != 0) {
+                staging.forgetPath();
+                return;
+            }
+            code = GetLastError();
+            if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) {
+                break;
+            }
+            Sleep(attempt < 10 ? 1 : 25);
+        }
+        failHost(code);
+    }
+
+    std::unique_ptr<HostFile> openInPlace(std::string_view name) override {
+        const HANDLE handle =
+            CreateFileW(pathOf(name).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            failHostWithLastError();
+        }
+        auto file = std::make_unique<Win32File>(handle, L"");
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (GetFileType(handle) != FILE_TYPE_DISK ||
+            GetFileInformationByHandle(handle, &information) == 0 ||
+            (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            // A device, or a link: written in place it would be followed.
+            failHost(win32::kAccessDenied);
+        }
+        return file;
+    }
+
+private:
+    std::wstring pathOf(std::string_view name) const { return directory_ + wide(name); }
+
+    std::unique_ptr<HostFile> makeStaging(const std::wstring& besideName,
+                                          const std::optional<KeptMarks>& kept) {
+        const std::wstring start = L"." + besideName + L".";
+        removeLeftStaging(start);
+        constexpr wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::random_device device;
+        std::mt19937 random(device() ^ GetCurrentProcessId() ^
+                            static_cast<unsigned>(GetTickCount64()));
+        std::uniform_int_distribution<std::size_t> pick(0, 35);
+        const DWORD attributes =
+            kept ? static_cast<DWORD>(kept->mode) | FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_NORMAL;
+        const std::wstring prefix =
+            directory_ + start + std::to_wstring(GetCurrentProcessId()) + L".";
+        DWORD code = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::wstring candidate = prefix;
+            for (int i = 0; i < 6; ++i) {
+                candidate += kLetters[pick(random)];
+            }
+            // Shared with no one while it is open.
+            const HANDLE handle = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr,
+                                              CREATE_NEW, attributes, nullptr);
+            if (handle != INVALID_HANDLE_VALUE) {
+                return std::make_unique<Win32File>(handle, std::move(candidate));
+            }
+            code = GetLastError();
+            if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+                break;
+            }
+        }
+        failHost(code);
+    }
+
+    // Removes the staging files beside the name that runs no longer alive left.
+    void removeLeftStaging(const std::wstring& start) const {
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = FindFirstFileW((directory_ + start + L"*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            return;
+        }
+        std::vector<std::wstring> dead;
+        do {
+            const std::wstring_view name = found.cFileName;
+            if (name.size() > start.size()) {
+                if (const auto process = stagingProcess(name.substr(start.size()));
+                    process && processIsGone(*process)) {
+                    dead.emplace_back(name);
+                }
+            }
+        } while (FindNextFileW(search, &found) != 0);
+        FindClose(search);
+        for (const std::wstring& name : dead) {
+            DeleteFileW((directory_ + name).c_str());
+        }
+    }
+
+    std::wstring directory_;
+    HANDLE held_ = INVALID_HANDLE_VALUE;
 };
 
 // The name of an existing file with its last part as the directory spells it,
@@ -110,187 +408,18 @@ std::wstring existingSpelling(const std::wstring& name) {
     return (cut == std::wstring::npos ? L"" : name.substr(0, cut + 1)) + found.cFileName;
 }
 
-// A new file beside `target`, named ".NAME.XXXXXX" with six random
-// characters and made with CREATE_NEW, so that no other file or run is met
-// there. Deleted again when the holder goes, unless it was moved away.
-class StagingFile {
-public:
-    // On failure `error()` tells why and the object holds nothing.
-    StagingFile(const std::wstring& target, DWORD attributes) {
-        const std::size_t cut = target.find_last_of(L"\\/");
-        const std::wstring directory = cut == std::wstring::npos ? L"" : target.substr(0, cut + 1);
-        const std::wstring name = cut == std::wstring::npos ? target : target.substr(cut + 1);
-        constexpr wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        std::random_device device;
-        std::mt19937 random(device() ^ GetCurrentProcessId() ^
-                            static_cast<unsigned>(GetTickCount64()));
-        std::uniform_int_distribution<std::size_t> pick(0, 35);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::wstring candidate = directory + L"." + name + L".";
-            for (int i = 0; i < 6; ++i) {
-                candidate += kLetters[pick(random)];
-            }
-            handle_ = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  attributes, nullptr);
-            if (handle_ != INVALID_HANDLE_VALUE) {
-                path_ = std::move(candidate);
-                return;
-            }
-            error_ = GetLastError();
-            if (error_ != ERROR_FILE_EXISTS && error_ != ERROR_ALREADY_EXISTS) {
-                return;
-            }
-        }
+// An existing file on a write-protected medium: the system says so when it
+// is opened for writing.
+bool onWriteProtectedMedium(const std::wstring& name) {
+    const HANDLE handle =
+        CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return false;
     }
-    ~StagingFile() { remove(); }
-    StagingFile(const StagingFile&) = delete;
-    StagingFile& operator=(const StagingFile&) = delete;
-
-    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE handle() const { return handle_; }
-    DWORD error() const { return error_; }
-
-    // Writes the file to the disk and moves it over `target` in one step that
-    // is on the disk when it returns. Returns 0 or the code of the failed
-    // step; the staging file is gone either way.
-    DWORD replace(const std::wstring& target) {
-        DWORD code = 0;
-        if (FlushFileBuffers(handle_) == 0) {
-            code = GetLastError();
-        }
-        const HANDLE handle = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
-        if (CloseHandle(handle) == 0 && code == 0) {
-            code = GetLastError();
-        }
-        if (code == 0 && MoveFileExW(path_.c_str(), target.c_str(),
-                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-            code = GetLastError();
-        }
-        if (code == 0) {
-            path_.clear();
-        }
-        remove();
-        return code;
-    }
-
-private:
-    void remove() {
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle_);
-            handle_ = INVALID_HANDLE_VALUE;
-        }
-        if (!path_.empty()) {
-            DeleteFileW(path_.c_str());
-            path_.clear();
-        }
-    }
-
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-    DWORD error_ = 0;
-    std::wstring path_;
-};
-
-// A file opened for output, replaced and never written in place: the cut moves
-// an empty new file over it, the content goes to another new file that is
-// moved over it at the close.
-class ReplacedFile final : public DosFile {
-public:
-    ReplacedFile(std::wstring name, DWORD attributes, bool writeProtected)
-        : name_(std::move(name)), attributes_(attributes), writeProtected_(writeProtected) {}
-
-    std::size_t read(std::span<std::uint8_t>) override { fail(err::PathFileAccessError); }
-
-    std::size_t write(std::span<const std::uint8_t> bytes) override {
-        if (writeProtected_) {
-            fail(err::PermissionDenied);
-        }
-        if (!staging_) {
-            staging_ = stage();
-        }
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            DWORD put = 0;
-            const auto size =
-                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1U << 30));
-            if (WriteFile(staging_->handle(), bytes.data() + done, size, &put, nullptr) == 0) {
-                const DWORD code = GetLastError();
-                if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) {
-                    break;  // the disk is full: a short write
-                }
-                fail(win32ErrorNumber(Win32FileStep::Write, code));
-            }
-            if (put == 0) {
-                break;
-            }
-            done += put;
-        }
-        return done;
-    }
-
-    void truncate() override {
-        if (writeProtected_) {
-            fail(err::PermissionDenied);
-        }
-        staging_.reset();
-        const auto empty = std::make_unique<StagingFile>(name_, attributes_);
-        if (!*empty) {
-            // No new file can be had here (the directory or the disk filled up
-            // since the opening): the old content must go all the same, so the
-            // file is emptied where it stands.
-            if (!emptyInPlace()) {
-                fail(win32ErrorNumber(Win32FileStep::Write, empty->error()));
-            }
-            return;
-        }
-        if (const DWORD code = empty->replace(name_); code != 0) {
-            fail(win32ErrorNumber(Win32FileStep::Write, code));
-        }
-    }
-
-    void close() override {
-        const std::unique_ptr<StagingFile> staging = std::move(staging_);
-        if (staging) {
-            if (const DWORD code = staging->replace(name_); code != 0) {
-                fail(win32ErrorNumber(Win32FileStep::Close, code));
-            }
-        }
-    }
-
-private:
-    // Cuts the file that has the name to nothing and writes that to the disk;
-    // false when there is no such disk file or it cannot be cut. A link (a
-    // reparse point) is not followed: the replacement would have put a file
-    // in its place, not written to what it points to.
-    bool emptyInPlace() const {
-        const HANDLE handle = CreateFileW(
-            name_.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            return false;
-        }
-        BY_HANDLE_FILE_INFORMATION information{};
-        const bool emptied = GetFileType(handle) == FILE_TYPE_DISK &&
-                             GetFileInformationByHandle(handle, &information) != 0 &&
-                             (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
-                             SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN) != 0 &&
-                             SetEndOfFile(handle) != 0 && FlushFileBuffers(handle) != 0;
-        return CloseHandle(handle) != 0 && emptied;
-    }
-
-    std::unique_ptr<StagingFile> stage() const {
-        auto staging = std::make_unique<StagingFile>(name_, attributes_);
-        if (!*staging) {
-            fail(win32ErrorNumber(Win32FileStep::Write, staging->error()));
-        }
-        return staging;
-    }
-
-    std::wstring name_;
-    DWORD attributes_;  // the old file's, for the new one
-    bool writeProtected_;
-    std::unique_ptr<StagingFile> staging_;
-};
+    return GetLastError() == ERROR_WRITE_PROTECT;
+}
 
 }  // namespace
 
@@ -298,9 +427,15 @@ WindowsFiles::WindowsFiles() {
     DWORD previous = 0;
     SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous);
     savedErrorMode_ = previous;
+    // Held so that it is not renamed or removed under the run.
+    workingDirectory_ = CreateFileW(L".", FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 WindowsFiles::~WindowsFiles() {
+    if (workingDirectory_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(workingDirectory_);
+    }
     SetThreadErrorMode(savedErrorMode_, nullptr);
 }
 
@@ -333,12 +468,12 @@ std::string WindowsFiles::currentDirectory(char drive) {
     return directoryBelowRoot(narrowUnits(std::wstring(buffer.data(), length)));
 }
 
-std::unique_ptr<DosFile> WindowsFiles::openInputSpelled(std::string_view resolvedName,
-                                                        std::string_view spelling) {
+std::unique_ptr<DosInputFile> WindowsFiles::openInput(std::string_view resolvedName,
+                                                      std::string_view spelling) {
     const std::wstring name = systemName(resolvedName, spelling);
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        failWithLastError(Win32FileStep::OpenInput);
+        failWithLastError(FileStep::OpenInput);
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         fail(err::PathFileAccessError);
@@ -347,49 +482,28 @@ std::unique_ptr<DosFile> WindowsFiles::openInputSpelled(std::string_view resolve
         CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        failWithLastError(Win32FileStep::OpenInput);
+        failWithLastError(FileStep::OpenInput);
     }
     return std::make_unique<InputFile>(handle);
 }
 
-std::unique_ptr<DosFile> WindowsFiles::openOutput(std::string_view resolvedName,
-                                                  std::string_view spelling) {
-    const std::wstring name = systemName(resolvedName, spelling);
-    const DWORD attributes = GetFileAttributesW(name.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-        fail(err::PathFileAccessError);
+std::unique_ptr<DosOutputFile> WindowsFiles::openOutput(std::string_view resolvedName,
+                                                        std::string_view spelling) {
+    const std::wstring name = existingSpelling(systemName(resolvedName, spelling));
+    const std::size_t cut = name.find_last_of(L"\\/");
+    if (cut == std::wstring::npos) {
+        fail(err::BadFileName);
     }
-    const Win32FileStep step = exists ? Win32FileStep::OpenOutput : Win32FileStep::Create;
-    // Opened (or created) as before, to be refused as the system refuses it;
-    // then closed: the file is replaced, not written.
-    const HANDLE handle =
-        CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_WRITE_PROTECT && exists) {
-            // An existing file on a write-protected medium opens; its first
-            // write fails, as it does on a disk whose write protection the
-            // system finds only when it writes.
-            return std::make_unique<ReplacedFile>(name, FILE_ATTRIBUTE_NORMAL, true);
-        }
-        fail(win32ErrorNumber(step, code));
+    const DWORD directoryAttributes = GetFileAttributesW(name.substr(0, cut + 1).c_str());
+    if (directoryAttributes == INVALID_FILE_ATTRIBUTES ||
+        (directoryAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        fail(directoryAttributes == INVALID_FILE_ATTRIBUTES
+                 ? win32ErrorNumber(FileStep::OpenOutput, GetLastError())
+                 : err::PathNotFound);
     }
-    const DWORD type = GetFileType(handle);
-    CloseHandle(handle);
-    if (type != FILE_TYPE_DISK) {
-        fail(err::PathFileAccessError);  // a device or a pipe cannot be replaced whole
-    }
-    const DWORD kept = exists ? (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                               FILE_ATTRIBUTE_ARCHIVE)) |
-                                    FILE_ATTRIBUTE_NORMAL
-                              : FILE_ATTRIBUTE_NORMAL;
-    // A directory that takes no new file refuses the opening already.
-    if (const StagingFile probe(name, kept); !probe) {
-        fail(win32ErrorNumber(Win32FileStep::Create, probe.error()));
-    }
-    return std::make_unique<ReplacedFile>(existingSpelling(name), kept, false);
+    return openReplacedOutput(std::make_unique<Win32Directory>(name.substr(0, cut + 1)),
+                              utf8Of(narrowUnits(name.substr(cut + 1))),
+                              onWriteProtectedMedium(name));
 }
 
 }  // namespace dudi

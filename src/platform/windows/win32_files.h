@@ -10,6 +10,11 @@
 // - A file with the read-only attribute, or a directory, is 75 when opened
 //   for output.
 // - Every failing call goes through win32ErrorNumber, the one table.
+// - Output files are replaced by the rule of output_replacement.h; the staging
+//   file is ".NAME.<process>.XXXXXX" beside the file, shared with no one while
+//   it is written, and removed by a later run once its process is gone. The
+//   directory is held open while a file in it is written, so that it cannot
+//   be renamed meanwhile.
 #pragma once
 
 #include <memory>
@@ -31,13 +36,14 @@ public:
     // network path).
     char currentDrive() override;
     std::string currentDirectory(char drive) override;
-    std::unique_ptr<DosFile> openInputSpelled(std::string_view resolvedName,
+    std::unique_ptr<DosInputFile> openInput(std::string_view resolvedName,
+                                            std::string_view spelling) override;
+    std::unique_ptr<DosOutputFile> openOutput(std::string_view resolvedName,
                                               std::string_view spelling) override;
-    std::unique_ptr<DosFile> openOutput(std::string_view resolvedName,
-                                        std::string_view spelling) override;
 
 private:
     unsigned savedErrorMode_ = 0;
+    void* workingDirectory_ = nullptr;  // a HANDLE, held for the object's life
 };
 
 }  // namespace dudi

@@ -9,7 +9,7 @@
 namespace dudi {
 namespace {
 
-using Step = Win32FileStep;
+using Step = FileStep;
 constexpr std::array<Step, 6> kSteps{Step::OpenInput, Step::OpenOutput, Step::Create,
                                      Step::Read,      Step::Write,      Step::Close};
 

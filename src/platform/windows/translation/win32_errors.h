@@ -50,12 +50,12 @@ inline constexpr unsigned kDriveUnknown = 0;
 inline constexpr unsigned kDriveNoRootDirectory = 1;
 }  // namespace win32
 
-// What was being done when a Win32 call failed: the same code means
-// different failures to the program at different moments.
-using Win32FileStep = FileStep;
+// The kind of failure GetLastError() code `code` stands for.
+HostFailure win32HostFailure(std::uint32_t code);
 
-// The system's error number for GetLastError() code `code` during `step`.
-int win32ErrorNumber(Win32FileStep step, std::uint32_t code);
+// The system's error number for GetLastError() code `code` during `step`: the
+// same code means different failures to the program at different moments.
+int win32ErrorNumber(FileStep step, std::uint32_t code);
 
 // Whether a drive can be used: 0 when it can, 68 when it does not exist
 // (GetDriveTypeW says so, or its root cannot be reached for that reason),

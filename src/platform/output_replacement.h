@@ -1,0 +1,41 @@
+// How an output file becomes its new content, on every system: the one rule
+// over the primitives of a HostDirectory.
+//
+// - The cut (the channel's first write-out, or its close) puts an empty new
+//   file in the place of the name; the content gathers in a private staging
+//   file that takes the name at the close. Either step is one rename: a death
+//   of the process or a second run at any moment leaves the old content, an
+//   empty file or the whole new content. Nothing is written to the disk on
+//   purpose (no sync): a power failure may leave any of the three.
+// - A directory that takes no new file (the user may not write it, no entry
+//   or inode is left), at the opening or later: a plain file there with one
+//   name is written where it stands, cut at the same moments and emptied on
+//   any failure. A run killed while it writes may leave a part of the list
+//   there.
+// - A file with more than one name is never cut or written in place: where it
+//   cannot be replaced, the failure is raised and every name keeps its content.
+// - A write-protected drive takes nothing: an existing file opens, and its
+//   cut or close raises 70; a new file is refused at the opening (70).
+// - A symbolic link is replaced by the file; what it points to is never written.
+// - The staging file has the old file's marks from the start (the mode bits,
+//   the owner where the user may give it), so that a private list is never
+//   open to others.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/dos_files.h"
+#include "platform/host_directory.h"
+
+namespace dudi {
+
+// Opens `name` in `directory` for output: an existing file is left as it is,
+// a missing one is created empty. Raises FileFailure with the opening's
+// numbers: 75 for a read-only file or a name that is no plain file, 70 for a
+// new file on a write-protected drive, 67 or 75 for a directory that takes no
+// new file when the file cannot be written in place.
+std::unique_ptr<DosOutputFile> openReplacedOutput(std::unique_ptr<HostDirectory> directory,
+                                                  std::string name, bool writeProtected);
+
+}  // namespace dudi
