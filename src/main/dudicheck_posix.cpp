@@ -178,10 +178,15 @@ public:
     }
 
     bool replace(const std::string& path, std::string_view bytes, std::string& error) override {
-        // The new file takes the old one's permissions, else those a new file gets.
+        // The new file takes the old one's permissions, else those a new file
+        // gets; an old file that may not be written is not replaced either.
         struct stat old {};
         mode_t mode = 0;
         if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+            if (::access(path.c_str(), W_OK) != 0) {
+                error = std::strerror(errno);
+                return false;
+            }
             mode = old.st_mode & 07777;
         } else {
             const mode_t mask = ::umask(0);

@@ -120,6 +120,16 @@ expect_eq "replaced: permissions kept" "$(stat -c %a "$d/kept.svg")" 640
 expect_eq "replaced: the picture" "$(head -c 5 "$d/kept.svg")" "<svg "
 (umask 022 && "$check" --fix "$d/new.dat" "$menu" >/dev/null)
 expect_eq "new: permissions of a new file" "$(stat -c %a "$d/new.dat")" 644
+# One that may not be written is not replaced (root writes anything: run as nobody).
+if command -v setpriv >/dev/null && [ "$(id -u)" = 0 ]; then
+    mkdir "$d/shared" && chmod 777 "$d/shared" && chmod o+x "$d" "$SCRATCH"
+    printf 'kept' >"$d/shared/locked.svg" && chmod 444 "$d/shared/locked.svg"
+    chmod o+r "$menu"
+    expect_eq "write-protected: refused" \
+        "$(status_and_error setpriv --reuid=nobody --regid=nogroup --clear-groups "$check" --preview --svg "$d/shared/locked.svg" "$menu")" \
+        "2: dudicheck: $d/shared/locked.svg: Permission denied"
+    expect_eq "write-protected: kept" "$(cat "$d/shared/locked.svg")" kept
+fi
 
 # A full disk: the write fails, the old file is as it was, no new file is left.
 mkdir "$d/disk"
