@@ -22,9 +22,8 @@ if(DUDI_FUZZ AND (NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR WIN32))
 elseif(DUDI_FUZZ)
     set(DUDI_FUZZ_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
                         -fno-omit-frame-pointer -g)
-    add_library(dudi_fuzz_code STATIC ${DUDI_POSIX_SOURCES} ${DUDI_CONSOLE_SOURCES}
-                                      ${DUDI_SELECTOR_SOURCES})
-    target_include_directories(dudi_fuzz_code PUBLIC src)
+    add_library(dudi_fuzz_code STATIC ${DUDI_CORE_SOURCES} ${DUDI_SYSTEM_SOURCES})
+    target_include_directories(dudi_fuzz_code PUBLIC ${DUDI_CORE_INCLUDE} ${DUDI_SYSTEM_INCLUDE})
     target_compile_options(dudi_fuzz_code PUBLIC ${DUDI_FUZZ_FLAGS}
                                           PRIVATE -fsanitize=fuzzer-no-link)
     target_link_options(dudi_fuzz_code PUBLIC -fsanitize=address,undefined)

@@ -14,6 +14,11 @@
 # that the server's children hold open. It is stopped before the terminal
 # runs: their first key stalls on a persistent server that has been idle.
 set -euo pipefail
+# Every Wine process here starts with the address space laid out the same
+# every time, where the system allows it (see cmake/mingw-w64.cmake).
+if [ "${DUDI_SAME_LAYOUT:-}" != 1 ] && setarch x86_64 -R true 2>/dev/null; then
+    DUDI_SAME_LAYOUT=1 exec setarch x86_64 -R bash "$0" "$@"
+fi
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 started=$SECONDS
@@ -49,9 +54,7 @@ cmake --build "$build" -j "$jobs"
 built=$SECONDS
 
 echo "--- the unit suite under Wine"
-# A test whose Wine process dies before printing anything (seen once in many
-# runs, 0.00 s, no output) is run again; a test that fails on its own fails.
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --repeat until-pass:3
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 tested=$SECONDS

@@ -2,18 +2,12 @@
 
 #include <algorithm>
 
-#include "console/run_error.h"
-
 namespace dudi {
 
 namespace {
 
 std::string plural(int count, std::string_view word) {
     return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
-}
-
-std::string errorText(int number) {
-    return "error " + std::to_string(number) + " (" + std::string(errorMessage(number)) + ")";
 }
 
 std::string lineEnds(const DefinitionLayout& layout) {

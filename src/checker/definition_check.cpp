@@ -56,10 +56,6 @@ std::string quoted(std::string_view bytes) {
     return "\"" + glyphText(bytes) + "\"";
 }
 
-std::string errorText(int number) {
-    return "error " + std::to_string(number) + " (" + std::string(errorMessage(number)) + ")";
-}
-
 std::string lineRange(int first, int last) {
     return first == last ? "line " + std::to_string(first)
                          : "lines " + std::to_string(first) + " to " + std::to_string(last);
@@ -453,6 +449,10 @@ int DefinitionCheck::count(Severity severity) const {
 DefinitionCheck checkDefinition(const DefinitionLayout& layout, const SelectorReading& reading,
                                 const MenuPicture& picture, const BuildProfile& profile) {
     return Checker(layout, reading, picture, profile).run();
+}
+
+std::string errorText(int number) {
+    return "error " + std::to_string(number) + " (" + std::string(errorMessage(number)) + ")";
 }
 
 std::string colourName(int colour) {

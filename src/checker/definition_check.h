@@ -94,6 +94,9 @@ DefinitionCheck checkDefinition(const DefinitionLayout& layout, const SelectorRe
 // The name of a selection colour: "yellow", "blinking light red", ...
 std::string colourName(int colour);
 
+// An error number as the messages name it: "error 5 (Illegal function call)".
+std::string errorText(int number);
+
 // Bytes of a definition file as the glyphs the screen shows for them, safe to
 // print on a terminal.
 std::string glyphText(std::string_view bytes);

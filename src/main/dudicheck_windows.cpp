@@ -11,7 +11,7 @@
 
 #include "checker/ansi_picture.h"
 #include "checker/checker_program.h"
-#include "platform/windows/translation/win32_names.h"
+#include "platform/win32_names.h"
 #include "platform/windows/win32_api.h"
 
 namespace dudi {

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "platform/stream_display.h"
+#include "platform/win32_control_events.h"
 #include "platform/windows/console_break.h"
 #include "platform/windows/console_display.h"
-#include "platform/windows/translation/control_events.h"
 #include "platform/windows/win32_api.h"
 #include "platform/windows/win32_dos_console.h"
 #include "platform/windows/win32_files.h"

@@ -15,8 +15,6 @@ namespace dudi {
 
 namespace {
 
-constexpr int kChannel = 1;
-
 class Selector {
 public:
     Selector(const BuildProfile& profile, Console& console, TextChannel& channels,

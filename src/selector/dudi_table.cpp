@@ -13,8 +13,6 @@ namespace dudi {
 
 namespace {
 
-constexpr int kChannel = 1;
-
 // The line count of a slot saturates: past the 15 lines kept it only has to
 // stay past them.
 std::int16_t countUp(std::int16_t count) {

@@ -9,7 +9,6 @@ namespace dudi {
 
 namespace {
 
-constexpr int kChannel = 1;
 constexpr int kPrintZone = 14;
 
 constexpr std::string_view kFirstRemark =

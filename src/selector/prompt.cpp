@@ -9,10 +9,6 @@
 
 namespace dudi {
 
-namespace {
-constexpr int kChannel = 1;
-}  // namespace
-
 PromptOutcome askForSelection(RunState& run, Console& console, TextChannel& channels,
                               const BuildProfile& profile) {
     run.at(600);

@@ -9,6 +9,10 @@
 
 namespace dudi {
 
+// The one channel the selector's files go through, one at a time: the
+// definition file, then the hand-off file or the error hand-off file.
+inline constexpr int kChannel = 1;
+
 struct RunState {
     DudiTable table;
     std::string answer;

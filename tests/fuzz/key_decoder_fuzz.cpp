@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/posix/key_decoder.h"
+#include "platform/key_decoder.h"
 
 namespace dudi::fuzz {
 namespace {

@@ -71,9 +71,9 @@ menu_run() {
     wait_for_screen "Type X to EXIT"
 }
 
-# The unit suite's console tests, which need the console a terminal gives.
+# The Windows layer's console tests, which need the console a terminal gives.
 d=$(fresh_dir)
-start "$d" dudi_tests.exe --gtest_filter='WindowsConsoleTest.*' --gtest_output=xml:console.xml
+start "$d" dudi_windows_tests.exe --gtest_filter='WindowsConsoleTest.*' --gtest_output=xml:console.xml
 ends "$d" "console tests"
 expect_eq "console tests: all ran" "$(grep -c '<testcase' "$d/console.xml" 2>/dev/null)" 4
 expect_eq "console tests: none skipped or failed" \

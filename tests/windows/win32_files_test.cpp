@@ -16,7 +16,7 @@
 #include "console/dos_name.h"
 #include "console/run_error.h"
 #include "fakes/error_number.h"
-#include "platform/windows/translation/win32_names.h"
+#include "platform/win32_names.h"
 #include "platform/windows/win32_api.h"
 
 namespace dudi {

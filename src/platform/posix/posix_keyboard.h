@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "platform/byte_stream_keys.h"
+#include "platform/key_decoder.h"
 #include "platform/keyboard.h"
-#include "platform/posix/key_decoder.h"
 #include "platform/posix/posix_terminal.h"
 
 namespace dudi {

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "platform/windows/translation/control_events.h"
+#include "platform/win32_control_events.h"
 #include "platform/windows/win32_api.h"
 
 namespace dudi {

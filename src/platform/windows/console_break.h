@@ -4,10 +4,10 @@
 // the handler notes it here and wakes the keyboard's wait.
 //
 // Closing the console window, logging off and shutting down are end requests
-// (translation/control_events.h decides): until holdEndRequests() the system's
-// handler ends the process at once, as it does for the other events. From
-// then on the first one is recorded and wakes the keyboard's wait, and the
-// handler's thread waits until the run has made its end (finishRun) or
+// (platform/win32_control_events.h decides): until holdEndRequests() the
+// system's handler ends the process at once, as it does for the other events.
+// From then on the first one is recorded and wakes the keyboard's wait, and
+// the handler's thread waits until the run has made its end (finishRun) or
 // kEndWait has passed; then the process ends.
 //
 // One ConsoleBreak at a time: it owns the process's control handler while it

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "platform/display.h"
-#include "platform/windows/translation/console_canvas.h"
+#include "platform/win32_console_canvas.h"
 
 namespace dudi {
 

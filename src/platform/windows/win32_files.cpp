@@ -10,9 +10,8 @@
 
 #include "platform/host_directory.h"
 #include "platform/output_replacement.h"
-
-#include "platform/windows/translation/win32_errors.h"
-#include "platform/windows/translation/win32_names.h"
+#include "platform/win32_errors.h"
+#include "platform/win32_names.h"
 #include "platform/windows/win32_api.h"
 
 namespace dudi {

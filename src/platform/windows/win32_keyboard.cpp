@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/win32_key_translation.h"
 #include "platform/windows/console_break.h"
-#include "platform/windows/translation/key_translation.h"
 #include "platform/windows/win32_api.h"
 
 namespace dudi {

@@ -16,7 +16,7 @@
 //   ESC + a sequence, ESC + a byte     Alt with that key
 // F13-F20 (CSI 25~ to CSI 34~) are what rxvt and the Linux console send for
 // Shift+F3 to Shift+F10.
-#include "platform/posix/key_decoder.h"
+#include "platform/key_decoder.h"
 
 #include <array>
 #include <vector>

@@ -1,5 +1,5 @@
 // The Windows console's key events as keys.
-#include "platform/windows/translation/key_translation.h"
+#include "platform/win32_key_translation.h"
 
 #include <gtest/gtest.h>
 

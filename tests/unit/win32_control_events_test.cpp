@@ -1,6 +1,6 @@
 // The control handler's decisions: breaks, end requests before, while and
 // after the run holds them, and the events left to the system.
-#include "platform/windows/translation/control_events.h"
+#include "platform/win32_control_events.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // DOS names between the file layer's bytes and the system's UTF-16.
-#include "platform/windows/translation/win32_names.h"
+#include "platform/win32_names.h"
 
 #include <gtest/gtest.h>
 

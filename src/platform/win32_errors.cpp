@@ -1,5 +1,5 @@
 // The one table from Win32 error codes to the kinds of file failure.
-#include "platform/windows/translation/win32_errors.h"
+#include "platform/win32_errors.h"
 
 #include "platform/file_failures.h"
 

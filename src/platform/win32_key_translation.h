@@ -2,7 +2,7 @@
 // Pure: the fields of a KEY_EVENT_RECORD come in as plain numbers, so these
 // rules are checked on every host.
 //
-// The keys come out as the POSIX key decoder gives them for the same keys:
+// The keys come out as the terminal's key decoder gives them for the same keys:
 //   cursor block, keypad without NumLock   Up Down Left Right Home End PgUp PgDn Ins Del
 //   Ctrl with Left Right Home End PgUp PgDn  CtrlLeft ... CtrlPageDown
 //   F1 to F12                              Function; with Shift, Ctrl or Alt ModifiedFunction

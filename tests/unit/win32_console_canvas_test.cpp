@@ -1,5 +1,5 @@
 // The console canvas: cells, attributes and the rectangle a present writes.
-#include "platform/windows/translation/console_canvas.h"
+#include "platform/win32_console_canvas.h"
 
 #include "platform/screen_geometry.h"
 

@@ -1,4 +1,4 @@
-#include "platform/windows/translation/control_events.h"
+#include "platform/win32_control_events.h"
 
 namespace dudi {
 

@@ -1,5 +1,5 @@
 // The console canvas: cells compared as the console shows them.
-#include "platform/windows/translation/console_canvas.h"
+#include "platform/win32_console_canvas.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // Win32 error codes and drive checks as the system's error numbers.
-#include "platform/windows/translation/win32_errors.h"
+#include "platform/win32_errors.h"
 
 #include <gtest/gtest.h>
 

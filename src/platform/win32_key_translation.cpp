@@ -1,7 +1,7 @@
 // The key rules of the Windows console. Named keys are told by their
 // virtual-key code before the character is looked at: the console gives Tab,
 // Enter and the keypad's digits both, and Shift+Tab a Tab character.
-#include "platform/windows/translation/key_translation.h"
+#include "platform/win32_key_translation.h"
 
 #include <array>
 
