@@ -1,14 +1,20 @@
-// Figures for the menu frame: bytes sent to the terminal for the first frame,
+// Figures for the menu frame and for a whole run, each beside the floor (a
+// program that writes a careful precomputed frame of the same menu and does
+// nothing else) where there is one. The frame: bytes sent for the first frame,
 // for a redraw and for single keys at the prompt, write calls per frame, the
-// time from process start to the first full frame, and the instructions of a
-// whole run (valgrind's callgrind; "n/a" with the reason without it), each
-// beside the floor (a careful precomputed frame of the same menu written by a
-// program that does nothing else) where there is one.
+// time from process start to the first full frame. A whole run (start, first
+// frame, X, end) of a realistic menu at 20 and at 32 selections: wall and CPU
+// time, system calls (strace), instructions (valgrind's callgrind) and what
+// each selection more costs, peak memory, bytes on the wire. A tool that is
+// missing gives "n/a" with the reason.
 //
-//   dudi_bench [RUNS]               print the figures (RUNS timed starts, default 200)
+//   dudi_bench [RUNS]               print the figures (RUNS timed runs each, default 200)
 //   dudi_bench --floor-header FILE  write the floor frame as a C++ header (build step)
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,7 +34,7 @@
 #include "fakes/memory_dos_console.h"
 #include "fakes/memory_files.h"
 #include "fakes/scripted_keyboard.h"
-#include "platform/posix/terminal_display.h"
+#include "platform/terminal_display.h"
 #include "selector/build_profile.h"
 #include "selector/driver.h"
 
@@ -108,9 +115,35 @@ std::string floorFrame(const std::string& definition) {
                                cells.cursorColumn);
 }
 
-// Microseconds from fork to the moment the terminal has received `marker`.
-double timeToMarker(const std::vector<std::string>& argv, const std::string& directory,
-                    const std::string& marker) {
+// One run of `argv` in an 80x25 pseudo-terminal from `directory`: the start,
+// the first frame (the cursor shown: the prompt waits), then, for a program
+// that asks, X and Enter typed, and the end.
+struct Run {
+    double toFrameMicros = -1;  // from fork to the first frame received
+    double wallMicros = -1;     // from fork to the end of the process
+    double cpuMicros = 0;       // user and system time of the process
+    long peakKilobytes = 0;     // its largest resident set (a traced run only)
+    std::size_t bytes = 0;      // everything it sent to the terminal
+    int status = -1;
+};
+
+// The high-water mark of the resident set of the process `pid` (VmHWM), in
+// kilobytes. Unlike the rusage of a child, it does not count what the forked
+// copy of the bench held before the exec.
+long peakOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::atol(line.c_str() + 6);
+        }
+    }
+    return 0;
+}
+
+// `traced`: the program is stopped at its end (ptrace) to read its peak memory.
+Run runInTerminal(const std::vector<std::string>& argv, const std::string& directory, bool answers,
+                  bool traced = false) {
     struct winsize size {};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -119,128 +152,231 @@ double timeToMarker(const std::vector<std::string>& argv, const std::string& dir
     const pid_t child = forkpty(&master, nullptr, nullptr, &size);
     if (child == 0) {
         if (chdir(directory.c_str()) != 0) {
-            _exit(127);
+            _exit(126);
         }
         std::vector<char*> args;
         for (const std::string& a : argv) {
             args.push_back(const_cast<char*>(a.c_str()));
         }
         args.push_back(nullptr);
-        execv(args[0], args.data());
+        if (traced) {
+            ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);  // stops at the exec
+        }
+        execvp(args[0], args.data());
         _exit(127);
     }
+    Run run;
+    int status = 0;
+    if (traced && waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+        ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACEEXIT);
+        ptrace(PTRACE_CONT, child, nullptr, nullptr);
+    }
+    // A traced program stops at its end with the terminal still open: the
+    // stop is looked for between reads.
+    const auto lookForTheEnd = [&] {
+        if (traced && waitpid(child, &status, WNOHANG) == child && WIFSTOPPED(status)) {
+            if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+                run.peakKilobytes = peakOf(child);
+            }
+            const int signal = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
+            ptrace(PTRACE_CONT, child, nullptr, signal);
+        }
+    };
+    const auto since = [&start] {
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
     std::string seen;
     char buffer[4096];
-    double micros = -1;
     for (;;) {
+        if (traced) {
+            pollfd ready{master, POLLIN, 0};
+            if (poll(&ready, 1, 5) == 0) {
+                lookForTheEnd();
+                continue;
+            }
+        }
         const ssize_t n = read(master, buffer, sizeof buffer);
         if (n <= 0) {
-            break;
+            break;  // EIO: the program's side is closed
         }
         seen.append(buffer, static_cast<std::size_t>(n));
-        if (seen.find(marker) != std::string::npos) {
-            micros =
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                    .count();
-            break;
+        if (run.toFrameMicros < 0 && seen.find("\x1b[?25h") != std::string::npos) {
+            run.toFrameMicros = since();
+            if (answers) {
+                [[maybe_unused]] const ssize_t w = write(master, "X\r", 2);
+            }
         }
     }
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    struct rusage usage {};
+    wait4(child, &run.status, 0, &usage);
+    run.wallMicros = since();
     close(master);
-    return micros;
+    const auto micros = [](const timeval& t) { return t.tv_sec * 1e6 + t.tv_usec; };
+    run.cpuMicros = micros(usage.ru_utime) + micros(usage.ru_stime);
+    run.bytes = seen.size();
+    return run;
 }
 
-// Instructions of one whole run under valgrind's callgrind in an 80x25
-// pseudo-terminal: start, first frame, then (for a program that asks) X and
-// Enter, and the end. Empty, with the reason in `why`, when it cannot be had.
-std::optional<double> instructionsOfRun(const std::string& program, const std::string& directory,
-                                        bool answers, std::string& why) {
-    const std::string log = directory + "/callgrind.log";
-    struct winsize size {};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    int master = -1;
-    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-    if (child == 0) {
-        if (chdir(directory.c_str()) != 0) {
-            _exit(126);
-        }
-        const std::string logOption = "--log-file=" + log;
-        execlp("valgrind", "valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
-               logOption.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    std::string seen;
-    char buffer[4096];
-    bool answered = !answers;
-    for (;;) {
-        const ssize_t n = read(master, buffer, sizeof buffer);
-        if (n <= 0) {
-            break;
-        }
-        seen.append(buffer, static_cast<std::size_t>(n));
-        if (!answered && seen.find("\x1b[?25h") != std::string::npos) {
-            answered = true;
-            const ssize_t w = write(master, "X\r", 2);
-            (void)w;
-        }
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(master);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-        why = "valgrind is not installed";
+// A run under a tool that writes its report to `log` (valgrind, strace), the
+// report's text; empty, with the reason in `why`, when it cannot be had.
+std::optional<std::string> reportOfRun(std::vector<std::string> tool, const std::string& log,
+                                       const std::string& program, const std::string& directory,
+                                       bool answers, std::string& why) {
+    tool.push_back(program);
+    const Run run = runInTerminal(tool, directory, answers);
+    if (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 127) {
+        why = tool.front() + " is not installed";
         return std::nullopt;
     }
     std::ifstream in(log);
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::size_t at = line.find("Collected : ");
-        if (at != std::string::npos) {
-            return std::stod(line.substr(at + 12));
-        }
+    std::string report(std::istreambuf_iterator<char>(in), {});
+    if (report.empty()) {
+        why = tool.front() + " wrote no report";
+        return std::nullopt;
     }
-    why = "valgrind reported no count";
-    return std::nullopt;
+    return report;
 }
 
+// The instructions of a whole run (callgrind's count).
+std::optional<double> instructionsOfRun(const std::string& program, const std::string& directory,
+                                        bool answers, std::string& why) {
+    const std::string log = directory + "/callgrind.log";
+    const auto report = reportOfRun(
+        {"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", "--log-file=" + log},
+        log, program, directory, answers, why);
+    const std::size_t at = report ? report->find("Collected : ") : std::string::npos;
+    if (at == std::string::npos) {
+        why = report ? "valgrind reported no count" : why;
+        return std::nullopt;
+    }
+    return std::stod(report->substr(at + 12));
+}
+
+// The system calls of a whole run (strace's count, execve included).
+std::optional<double> systemCallsOfRun(const std::string& program, const std::string& directory,
+                                       bool answers, std::string& why) {
+    const std::string log = directory + "/strace.log";
+    const auto report =
+        reportOfRun({"strace", "-f", "-c", "-o", log}, log, program, directory, answers, why);
+    if (!report) {
+        return std::nullopt;
+    }
+    // The last line: "100.00 SECONDS USECS/CALL CALLS [ERRORS] total".
+    const std::size_t end = report->rfind(" total");
+    const std::size_t at = end == std::string::npos ? end : report->rfind('\n', end);
+    std::istringstream total(at == std::string::npos ? "" : report->substr(at));
+    std::string percent, seconds, perCall;
+    double calls = 0;
+    if (!(total >> percent >> seconds >> perCall >> calls)) {
+        why = "strace reported no total";
+        return std::nullopt;
+    }
+    return calls;
+}
+
+// The bench's realistic menu: two command lines per selection, a colour code
+// on every third title.
 std::string menuOf(int selections) {
-    std::string text;
+    std::string text = "@echo off\r\n";
     for (int i = 1; i <= selections; ++i) {
-        text += "***Item " + std::to_string(i) + "\r\necho " + std::to_string(i) + "\r\n";
+        const std::string n = std::to_string(i);
+        text += "***" + std::string(i % 3 == 0 ? "#14#" : "") + "Application " + n + "\r\n";
+        text += "cd \\app" + n + "\r\nrun" + n + "\r\n";
     }
     return text;
-}
-
-void printInstructions(const std::string& bin, const std::filesystem::path& scratch) {
-    std::string why;
-    const auto runOf = [&](const std::string& program, int selections,
-                           bool answers) -> std::optional<double> {
-        if (selections > 0) {
-            std::ofstream(scratch / "selbox1.dat", std::ios::binary) << menuOf(selections);
-        }
-        return instructionsOfRun(bin + "/" + program, scratch.string(), answers, why);
-    };
-    const std::optional<double> at20 = runOf("selbox1", 20, true);
-    const std::optional<double> at32 = runOf("selbox1", 32, true);
-    const std::optional<double> floor = runOf("dudi_floor", 0, false);
-    const std::optional<double> empty = runOf("dudi_empty", 0, false);
-    if (!at20 || !at32 || !floor || !empty) {
-        std::printf("%-34s %10s   (%s)\n", "instructions, whole run", "n/a", why.c_str());
-        return;
-    }
-    std::printf("%-34s %9.3fM %9.3fM %8.2f\n", "instructions, run of 20 selections", *at20 / 1e6,
-                *floor / 1e6, *at20 / *floor);
-    std::printf("%-34s %9.1fk %10s %8s\n", "instructions, each selection more",
-                (*at32 - *at20) / 12 / 1e3, "-", "");
-    std::printf("%-34s %10s %9.3fM %8s\n", "instructions, empty static program", "-", *empty / 1e6,
-                "");
 }
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// A whole run (start, first frame, X, end) of the realistic menu at 20 and at
+// 32 selections, beside the floor program (start, its frame, end).
+void printWholeRuns(const std::string& bin, const std::filesystem::path& scratch, int runs) {
+    const std::string selbox1 = bin + "/selbox1";
+    const std::string floorProgram = bin + "/dudi_floor";
+    // A directory per menu, so that the runs of the three can take turns:
+    // whatever else the machine does then weighs on each alike.
+    const auto directoryWith = [&](int selections) {
+        const std::filesystem::path d = scratch / ("menu" + std::to_string(selections));
+        std::filesystem::create_directories(d);
+        std::ofstream(d / "selbox1.dat", std::ios::binary) << menuOf(selections);
+        return d.string();
+    };
+    struct Figures {
+        Figures(std::string p, std::string d, bool a)
+            : program(std::move(p)), directory(std::move(d)), answers(a) {}
+        std::string program, directory;
+        bool answers;
+        std::vector<double> wall, cpu;
+        long peak = 0;
+        std::size_t bytes = 0;
+        std::optional<double> calls, instructions;
+    };
+    Figures at20{selbox1, directoryWith(20), true};
+    Figures at32{selbox1, directoryWith(32), true};
+    Figures floor{floorProgram, directoryWith(0), false};
+    for (int i = 0; i < runs; ++i) {
+        for (Figures* f : {&at20, &at32, &floor}) {
+            const Run run = runInTerminal({f->program}, f->directory, f->answers);
+            f->wall.push_back(run.wallMicros);
+            f->cpu.push_back(run.cpuMicros);
+            f->bytes = run.bytes;
+        }
+    }
+    for (Figures* f : {&at20, &at32, &floor}) {
+        f->peak = runInTerminal({f->program}, f->directory, f->answers, true).peakKilobytes;
+        std::string why;
+        f->calls = systemCallsOfRun(f->program, f->directory, f->answers, why);
+        if (!f->calls) {
+            std::printf("(system calls: %s)\n", why.c_str());
+        }
+        f->instructions = instructionsOfRun(f->program, f->directory, f->answers, why);
+        if (!f->instructions) {
+            std::printf("(instructions: %s)\n", why.c_str());
+        }
+    }
+    const std::optional<double> empty = [&] {
+        std::string why;
+        return instructionsOfRun(bin + "/dudi_empty", floor.directory, false, why);
+    }();
+
+    std::printf("%-34s %9s %9s %9s %7s %7s\n", "whole run: start, frame, X, end", "20 sel.",
+                "32 sel.", "floor", "x20", "x32");
+    const auto row = [](const char* name, double a, double b, double f, int decimals) {
+        std::printf("%-34s %9.*f %9.*f %9.*f %7.2f %7.2f\n", name, decimals, a, decimals, b,
+                    decimals, f, a / f, b / f);
+    };
+    const auto optionalRow = [&](const char* name, const std::optional<double>& a,
+                                 const std::optional<double>& b, const std::optional<double>& f,
+                                 double scale) {
+        if (a && b && f) {
+            row(name, *a / scale, *b / scale, *f / scale, scale > 1 ? 1 : 0);
+        } else {
+            std::printf("%-34s %9s\n", name, "n/a");
+        }
+    };
+    row("wall microseconds (median)", median(at20.wall), median(at32.wall), median(floor.wall), 0);
+    row("CPU microseconds (median)", median(at20.cpu), median(at32.cpu), median(floor.cpu), 0);
+    optionalRow("system calls", at20.calls, at32.calls, floor.calls, 1);
+    optionalRow("instructions, thousands", at20.instructions, at32.instructions, floor.instructions,
+                1e3);
+    if (at20.instructions && at32.instructions) {
+        std::printf("%-34s %9.2f\n", "instructions per selection more, k",
+                    (*at32.instructions - *at20.instructions) / 12 / 1e3);
+    }
+    if (empty) {
+        std::printf("%-34s %9s %9s %9.1f\n", "instructions, empty static program", "", "",
+                    *empty / 1e3);
+    }
+    row("peak memory, kilobytes", double(at20.peak), double(at32.peak), double(floor.peak), 0);
+    row("bytes on the wire", double(at20.bytes), double(at32.bytes), double(floor.bytes), 0);
+    std::printf(
+        "(%d runs each in an 80x25 pseudo-terminal; system calls by strace -f -c,\n"
+        " execve included; instructions by callgrind)\n",
+        runs);
 }
 
 int printFigures(int runs) {
@@ -250,7 +386,8 @@ int printFigures(int runs) {
         test::MemoryDosConsole dos{true, true};
         test::MemoryFiles files;
         files.files["C:\\SELBOX1.DAT"] = definition;
-        TerminalDisplay display(std::make_unique<RecordingOutput>(recorder));
+        RecordingOutput output(recorder);
+        TerminalDisplay display(output);
         MarkingKeyboard keyboard(
             recorder,
             {Key::typed('0'), Key::typed('\r'), Key::of(KeyCode::Redraw), Key::typed('1'),
@@ -276,8 +413,9 @@ int printFigures(int runs) {
     std::ofstream(scratch / "selbox1.dat", std::ios::binary) << definition;
     std::vector<double> selector, floorTimes;
     for (int i = 0; i < runs; ++i) {
-        selector.push_back(timeToMarker({bin + "/selbox1"}, scratch.string(), "\x1b[?25h"));
-        floorTimes.push_back(timeToMarker({bin + "/dudi_floor"}, scratch.string(), "\x1b[?25h"));
+        selector.push_back(runInTerminal({bin + "/selbox1"}, scratch.string(), true).toFrameMicros);
+        floorTimes.push_back(
+            runInTerminal({bin + "/dudi_floor"}, scratch.string(), false).toFrameMicros);
     }
 
     const double ts = median(selector);
@@ -298,9 +436,8 @@ int printFigures(int runs) {
     std::printf("%-34s %10zu %10s %8s\n", "write calls, whole screen again", full.writes, "-", "");
     std::printf("%-34s %10.0f %10.0f %8.2f\n", "microseconds, start to first frame", ts, tf,
                 ts / tf);
-    std::printf("(median of %d starts each, in an 80x25 pseudo-terminal)\n", runs);
-    printInstructions(bin, scratch);
-    std::printf("(callgrind's count: start, first frame, X, end)\n");
+    std::printf("(median of %d starts each, in an 80x25 pseudo-terminal)\n\n", runs);
+    printWholeRuns(bin, scratch, runs);
     std::filesystem::remove_all(scratch);
     return 0;
 }

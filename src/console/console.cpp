@@ -12,8 +12,10 @@ namespace {
 
 constexpr std::chrono::milliseconds kKeyPromptPause{20};
 
-DisplayGeometry modelGeometry(Display& display) {
-    return display.geometry();
+// The screen of the display's model size; the display is asked once.
+Screen screenOfDisplay(Display& display) {
+    const DisplayGeometry size = display.geometry();
+    return Screen(size.rows, size.columns);
 }
 
 }  // namespace
@@ -22,7 +24,7 @@ Console::Console(Display& display, Keyboard& keyboard, DosConsole& dosConsole, T
     : display_(display),
       keyboard_(keyboard),
       dosConsole_(dosConsole),
-      screen_(modelGeometry(display).rows, modelGeometry(display).columns) {
+      screen_(screenOfDisplay(display)) {
     screen_.setObserver(this);
     screen_.setTextStream(stream);
 }

@@ -14,31 +14,14 @@
 #include "platform/posix/posix_keyboard.h"
 #include "platform/posix/posix_terminal.h"
 #include "platform/posix/standard_handles.h"
-#include "platform/posix/terminal_display.h"
 #include "platform/stream_display.h"
+#include "platform/terminal_display.h"
 #include "platform/terminal_type.h"
 #include "selector/build_profile.h"
 #include "selector/driver.h"
 #include "selector/program_arguments.h"
 
 #include <unistd.h>
-
-namespace {
-
-// The terminal presenter's way to the one output of the run, which the direct
-// console output writes through too: one description of the terminal, and one
-// decision to give up on it when it stalls at an end.
-class SharedOutput final : public dudi::DisplayOutput {
-public:
-    explicit SharedOutput(dudi::DisplayOutput& output) : output_(output) {}
-    void write(std::string_view bytes) override { output_.write(bytes); }
-    std::optional<dudi::DisplayGeometry> size() override { return output_.size(); }
-
-private:
-    dudi::DisplayOutput& output_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     using namespace dudi;
@@ -55,12 +38,11 @@ int main(int argc, char** argv) {
     const CharacterSet characterSet = localeCharacterSet();
     PosixTerminal terminal;
     DescriptorOutput consoleOutput(STDOUT_FILENO, &terminal);
-    PosixDosConsole dosConsole(consoleOutput);
+    PosixDosConsole dosConsole(consoleOutput, terminal.isTerminal(), consoleOutput.isTerminal());
     std::unique_ptr<Display> display;
     TextStream* stream = nullptr;
     if (dosConsole.standardOutputIsConsole() && terminalTakesEscapes(processEnvironment("TERM"))) {
-        display = std::make_unique<TerminalDisplay>(std::make_unique<SharedOutput>(consoleOutput),
-                                                    characterSet);
+        display = std::make_unique<TerminalDisplay>(consoleOutput, characterSet);
     } else {
         terminal.omitDisplayReset();
         // On a terminal, raw mode has its output processing off: CR LF ends a line.

@@ -89,6 +89,13 @@ private:
             at[2] = glyph.bytes[2];
             used_ += glyph.size;
         }
+        // Room for `n` bytes more, written through the pointer and then
+        // counted by written(), which takes where the writing ended.
+        char* reserve(std::size_t n) {
+            room(n);
+            return data_.get() + used_;
+        }
+        void written(const char* end) { used_ = static_cast<std::size_t>(end - data_.get()); }
         void append(std::size_t count, char c) {
             room(count);
             char* at = data_.get() + used_;

@@ -57,7 +57,9 @@ my $pid = fork() // die "fork: $!";
 if ($pid == 0) {
     setpgid(0, 0);
     tcsetpgrp(0, $$);
-    $SIG{TTOU} = 'DEFAULT';
+    $SIG{TTOU} = 'DEFAULT';  # a job-control shell's job: the stop signals at their defaults
+    $SIG{TTIN} = 'DEFAULT';
+    $SIG{TSTP} = 'DEFAULT';
     exec(@command) or _exit(127);
 }
 setpgid($pid, $pid);

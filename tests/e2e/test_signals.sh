@@ -141,31 +141,35 @@ wait_for_key_prompt "$pid"
 kill -s TERM "$pid"
 ended "$d" "SIGTERM at the break's key prompt" "$(status_of TERM)" ''
 
-# SIGTSTP, then SIGCONT: the terminal's own settings while stopped, raw mode
-# and the whole screen back on continuing (a scribble on the screen while it
-# was stopped is gone), and the run goes on.
-d=$(setup)
-small_menu >"$d/selbox1.dat"
-tmux_start_job "$d" selbox1 "DUDI_DRIVE_B=$d/b"
-pid=$(program_pid "$d")
-wait_for_screen "Type X to EXIT"
-tty=$(tmux_tty)
-raw=$(stty -g -F "$tty")
-expect_eq "running: raw mode" "$([ "$raw" != "$(cat "$d/.stty-before")" ] && echo raw)" raw
-kill -s TSTP "$pid"
-wait_for_state "$pid" T
-expect_eq "stopped: the terminal's own settings" "$(stty -g -F "$tty")" "$(cat "$d/.stty-before")"
-printf '\033[2J\033[HSCRIBBLE' >"$tty"
-wait_for_screen SCRIBBLE
-kill -s CONT "$pid"
-wait_for_screen "Type X to EXIT"
-settings_are() { [ "$(stty -g -F "$tty")" = "$raw" ]; }
-wait_until "raw mode again after SIGCONT" settings_are
-expect_eq "continued: raw mode again" "$(stty -g -F "$tty")" "$raw"
-expect_eq "continued: the scribble is gone" "$(tmux_screen | grep -c SCRIBBLE)" 0
-expect_eq "continued: the menu whole" "$(tmux_screen | grep -c 'APPLICATIONS  DUDI  1\|1. First\|2. Second')" 3
-tmux_keys 2 Enter
-ended "$d" "after a stop and a continue" 0 'echo 2\r\n'
+# SIGTSTP, and SIGTTIN and SIGTTOU sent by kill, then SIGCONT: the terminal's
+# own settings while stopped, raw mode and the whole screen back on continuing
+# (a scribble on the screen while it was stopped is gone), and the run goes on.
+for signal in TSTP TTIN TTOU; do
+    d=$(setup)
+    small_menu >"$d/selbox1.dat"
+    tmux_start_job "$d" selbox1 "DUDI_DRIVE_B=$d/b"
+    pid=$(program_pid "$d")
+    wait_for_screen "Type X to EXIT"
+    tty=$(tmux_tty)
+    raw=$(stty -g -F "$tty")
+    expect_eq "SIG$signal: raw mode before" "$([ "$raw" != "$(cat "$d/.stty-before")" ] && echo raw)" raw
+    kill -s "$signal" "$pid"
+    wait_for_state "$pid" T
+    expect_eq "SIG$signal: stopped with the terminal's own settings" "$(stty -g -F "$tty")" \
+        "$(cat "$d/.stty-before")"
+    printf '\033[2J\033[HSCRIBBLE' >"$tty"
+    wait_for_screen SCRIBBLE
+    kill -s CONT "$pid"
+    wait_for_screen "Type X to EXIT"
+    settings_are() { [ "$(stty -g -F "$tty")" = "$raw" ]; }
+    wait_until "SIG$signal: raw mode again after SIGCONT" settings_are
+    expect_eq "SIG$signal, continued: raw mode again" "$(stty -g -F "$tty")" "$raw"
+    expect_eq "SIG$signal, continued: the scribble is gone" "$(tmux_screen | grep -c SCRIBBLE)" 0
+    expect_eq "SIG$signal, continued: the menu whole" \
+        "$(tmux_screen | grep -c 'APPLICATIONS  DUDI  1\|1. First\|2. Second')" 3
+    tmux_keys 2 Enter
+    ended "$d" "SIG$signal: after a stop and a continue" 0 'echo 2\r\n'
+done
 
 # SIGWINCH: a resize redraws the whole screen.
 d=$(setup)
@@ -190,10 +194,30 @@ for signal in USR1 USR2 ALRM VTALRM PROF XCPU SYS TRAP ILL PWR STKFLT IO RTMIN+3
     expect_eq "SIG$signal: terminal restored" "$(cat "$d/.stty-after")" "$(cat "$d/.stty-before")"
 done
 
+# Signals the parent left ignored stay ignored: SIGUSR1 (which the program
+# takes where it waits) and SIGHUP (which has a handler) change nothing, and
+# the run goes on to its answer.
+d=$(setup)
+small_menu >"$d/selbox1.dat"
+mkfifo "$d/in"
+(cd "$d" && trap '' USR1 HUP && DUDI_DRIVE_B="$d/b" exec "$DUDI_BUILD/selbox1" <"$d/in" >"$d/out") &
+pid=$!
+exec 3>"$d/in"
+wait_for_file "$d/out" "Type X to EXIT"
+kill -s USR1 "$pid"
+kill -s HUP "$pid"
+printf '2\r' >&3
+exec 3>&-
+wait "$pid" 2>/dev/null
+expect_eq "ignored SIGUSR1 and SIGHUP: exit status" "$?" 0
+expect_eq "ignored SIGUSR1 and SIGHUP: control.bat" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 2\r\n')"
+
 # A terminal nobody reads: the program's output stalls once the terminal's
 # buffer is full (resizes make it redraw again and again). SIGTERM still ends
 # the run at once: the pending output is dropped, control.bat cut to nothing,
-# the settings given back, and the program dies of the signal.
+# the settings given back, and the program dies of the signal. What the
+# terminal held unread was dropped too, so that the reset of colours and
+# cursor is the last thing it receives.
 d=$(setup)
 small_menu >"$d/selbox1.dat"
 python3 - "$d" "$DUDI_BUILD/selbox1" >"$d/stalled" <<'PY'
@@ -255,12 +279,22 @@ else:
     os.waitpid(pid, 0)
     status = None
 took = time.monotonic() - start
+rest = b""
+while select.select([master], [], [], 0)[0]:
+    try:
+        chunk = os.read(master, 65536)
+    except OSError:
+        break
+    if not chunk:
+        break
+    rest += chunk
+print("reset received last" if rest.endswith(b"\x1b[0m\x1b[?25h\x1b[0 q") else "no reset at the end")
 print("signal", os.WTERMSIG(status) if status is not None and os.WIFSIGNALED(status) else "none")
 print("within a second" if took < 1 else f"took {took:.1f} s")
 print("settings restored" if termios.tcgetattr(master) == before else "settings changed")
 PY
 expect_eq "stalled terminal: SIGTERM honoured" "$(cat "$d/stalled")" \
-    "$(printf 'stalled\nsignal 15\nwithin a second\nsettings restored')"
+    "$(printf 'stalled\nreset received last\nsignal 15\nwithin a second\nsettings restored')"
 expect_eq "stalled terminal: control.bat" "$(bytes_of "$d/control.bat")" "$(bytes '')"
 expect_eq "stalled terminal: no error hand-off file" "$(ls -A "$d/b")" ""
 

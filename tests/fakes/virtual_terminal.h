@@ -1,5 +1,5 @@
 // A strict terminal for replaying what the terminal presenter writes: it knows
-// exactly the sequences listed in platform/posix/terminal_display.h and
+// exactly the sequences listed in platform/terminal_display.h and
 // reports anything else: another escape sequence, a control byte other than
 // CR, LF and BEL, malformed UTF-8, a C1 code point or DEL, a move off the
 // screen, a scroll, or a reliance on the wrap at the right edge.

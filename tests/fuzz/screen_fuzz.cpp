@@ -33,7 +33,7 @@
 #include "console/screen.h"
 #include "fakes/virtual_terminal.h"
 #include "fuzz_check.h"
-#include "platform/posix/terminal_display.h"
+#include "platform/terminal_display.h"
 
 namespace dudi::fuzz {
 namespace {
@@ -95,9 +95,8 @@ class Session {
 public:
     explicit Session(FuzzedDataProvider& in) : in_(in) {
         const std::optional<DisplayGeometry> size = terminalSize();
-        auto output = std::make_unique<CapturingOutput>(size);
-        output_ = output.get();
-        display_ = std::make_unique<TerminalDisplay>(std::move(output));
+        output_ = std::make_unique<CapturingOutput>(size);
+        display_ = std::make_unique<TerminalDisplay>(*output_);
         const DisplayGeometry shown = size.value_or(DisplayGeometry{25, 80});
         vt_ = std::make_unique<VirtualTerminal>(strictTerminal(shown.rows, shown.columns));
         const DisplayGeometry model = display_->geometry();
@@ -262,7 +261,7 @@ private:
     }
 
     FuzzedDataProvider& in_;
-    CapturingOutput* output_ = nullptr;
+    std::unique_ptr<CapturingOutput> output_;
     std::unique_ptr<TerminalDisplay> display_;
     std::unique_ptr<VirtualTerminal> vt_;
     std::unique_ptr<Screen> screen_;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <memory>
+#include <string>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,22 +21,31 @@ namespace {
 constexpr std::size_t kBlockingChunk = PIPE_BUF;
 
 // A description of the terminal `fd` of our own, non-blocking; -1 when it
-// cannot be had (or `fd` is no terminal).
+// cannot be had. The descriptor's entry in /proc opens the terminal itself in
+// one call; without /proc, by its name.
 int openNonBlocking(int fd) {
-    if (::isatty(fd) != 1) {
-        return -1;
+    constexpr int kFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    const std::string entry = "/proc/self/fd/" + std::to_string(fd);
+    if (const int own = ::open(entry.c_str(), kFlags); own >= 0) {
+        return own;
     }
     std::array<char, 256> name{};
     if (::ttyname_r(fd, name.data(), name.size()) != 0) {
         return -1;
     }
-    return ::open(name.data(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    return ::open(name.data(), kFlags);
 }
 
 }  // namespace
 
 DescriptorOutput::DescriptorOutput(int fd, PosixTerminal* terminal)
-    : fd_(fd), ownFd_(openNonBlocking(fd)), terminal_(terminal) {
+    : fd_(fd),
+      isTerminal_(terminal != nullptr && fd == STDOUT_FILENO ? terminal->outputIsTerminal()
+                                                             : ::isatty(fd) == 1),
+      terminal_(terminal) {
+    if (isTerminal_) {
+        ownFd_ = openNonBlocking(fd);
+    }
     if (ownFd_ >= 0) {
         fd_ = ownFd_;
     }
@@ -83,11 +93,14 @@ bool DescriptorOutput::waitWritable() {
         }
         std::array<pollfd, 2> wait{{{fd_, POLLOUT, 0}, {-1, POLLIN, 0}}};
         if (terminal_ != nullptr) {
-            wait[1].fd = terminal_->wakeFd();
+            wait[1].fd = terminal_->signalFd();
         }
         const int ready = ::poll(wait.data(), wait.size(), timeout);
         if (ready == 0) {
             abandoned_ = true;
+            if (ownFd_ >= 0) {
+                terminal_->abandonOutput(fd_);
+            }
             return false;
         }
         if (ready < 0) {
@@ -101,7 +114,7 @@ bool DescriptorOutput::waitWritable() {
         }
         if (wait[1].revents != 0 && terminal_ != nullptr) {
             // A signal came. The keyboard still sees what it was by the flags.
-            terminal_->drainWake();
+            terminal_->takeSignals();
         }
     }
 }

@@ -7,8 +7,10 @@
 // terminal stopped by XOFF, a pseudo-terminal nobody reads, a full pipe) ends
 // once the terminal's end request is held: the output is then given a short
 // grace, and what it does not take within it is dropped, with everything
-// written after it. On a terminal the loop writes through a file description
-// of its own, opened non-blocking, so that no write can wait past a signal.
+// written after it; a terminal then drops what it holds unwritten and is sent
+// the reset of colours and cursor, so that the shell gets its cursor back. On a terminal the loop
+// writes through a file description of its own, opened non-blocking, so that no write can wait past
+// a signal.
 #pragma once
 
 #include <chrono>
@@ -16,7 +18,7 @@
 #include <string_view>
 
 #include "platform/posix/posix_terminal.h"
-#include "platform/posix/terminal_display.h"
+#include "platform/terminal_display.h"
 
 namespace dudi {
 
@@ -30,6 +32,9 @@ public:
 
     void write(std::string_view bytes) override;
     std::optional<DisplayGeometry> size() override;
+    // The descriptor is a terminal (for standard output, as the terminal has
+    // found it already).
+    bool isTerminal() const { return isTerminal_; }
 
     // What an output that stalls gets once an end is requested.
     static constexpr std::chrono::milliseconds kEndGrace{200};
@@ -39,6 +44,7 @@ private:
     bool waitWritable();
 
     int fd_;
+    bool isTerminal_;
     int ownFd_ = -1;  // the non-blocking description of a terminal, or -1
     PosixTerminal* terminal_;
     std::optional<std::chrono::steady_clock::time_point> giveUpAt_;

@@ -3,14 +3,18 @@
 #pragma once
 
 #include "platform/dos_console.h"
-#include "platform/posix/terminal_display.h"
+#include "platform/terminal_display.h"
 
 namespace dudi {
 
 class PosixDosConsole : public DosConsole {
 public:
-    // `standardOutput` writes to the standard output and outlives the console.
-    explicit PosixDosConsole(DisplayOutput& standardOutput);
+    // `standardOutput` writes to the standard output and outlives the console;
+    // whether standard input and output are terminals was found at start.
+    PosixDosConsole(DisplayOutput& standardOutput, bool inputIsConsole, bool outputIsConsole)
+        : output_(standardOutput),
+          inputIsConsole_(inputIsConsole),
+          outputIsConsole_(outputIsConsole) {}
 
     bool standardInputIsConsole() const override { return inputIsConsole_; }
     bool standardOutputIsConsole() const override { return outputIsConsole_; }

@@ -55,8 +55,10 @@ std::optional<Key> PosixKeyboard::readTerminalKey() {
         }
         if (ended_) {
             // The terminal hung up. The kernel sends its SIGHUP to the session's
-            // leader, which need not pass it on: the hang-up is taken as that signal.
+            // leader, which need not pass it on: the hang-up is taken as that
+            // signal (held in the signal descriptor once end requests are).
             ::raise(SIGHUP);
+            terminal_.takeSignals();
             return std::nullopt;
         }
         int timeout = -1;
@@ -103,13 +105,13 @@ std::optional<Key> PosixKeyboard::readByte() {
 }
 
 bool PosixKeyboard::fill(std::string& into, int timeoutMilliseconds) {
-    std::array<pollfd, 2> wait{{{terminal_.fd(), POLLIN, 0}, {terminal_.wakeFd(), POLLIN, 0}}};
+    std::array<pollfd, 2> wait{{{terminal_.fd(), POLLIN, 0}, {terminal_.signalFd(), POLLIN, 0}}};
     const int ready = ::poll(wait.data(), wait.size(), timeoutMilliseconds);
     if (ready == 0 || (ready < 0 && errno == EINTR)) {
         return false;
     }
     if (ready > 0 && wait[1].revents != 0) {
-        terminal_.drainWake();  // a signal came: the caller looks at the flags first
+        terminal_.takeSignals();  // a signal came: the caller looks at the flags first
         return false;
     }
     std::array<char, kReadSize> buffer{};

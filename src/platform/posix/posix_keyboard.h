@@ -36,7 +36,7 @@ private:
     std::optional<Key> signalledKey();
     std::optional<Key> readTerminalKey();
     std::optional<Key> readByte();
-    // One poll (of the input and the terminal's wake-up pipe) and read of up
+    // One poll (of the input and the terminal's signal descriptor) and read of up
     // to 256 bytes; false when `timeout` ran out or a signal came. Sets ended_
     // at the end of the input. The bytes typed ahead of raw mode come back as
     // they were typed.

@@ -1,6 +1,6 @@
-// Raw mode and the signal handlers. The handlers use only async-signal-safe
-// calls (write, fcntl, tcsetattr, tcgetpgrp, getpgrp, sigaction, sigprocmask,
-// raise).
+// Raw mode, the signal handlers and the signal descriptor. The handlers use
+// only async-signal-safe calls (write, fcntl, tcflush, ioctl, tcgetpgrp,
+// getpgrp, sigaction, sigprocmask, raise).
 #include "platform/posix/posix_terminal.h"
 
 #include <cerrno>
@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 
 namespace dudi {
@@ -22,20 +23,35 @@ namespace {
 struct HandlerState {
     int fd = -1;
     termios saved{};
-    termios raw{};
+    termios raw{};                           // Ctrl+C still raises SIGINT
+    termios rawKeys{};                       // Ctrl+C is a key: from readingKeys() on
     volatile std::sig_atomic_t rawMode = 0;  // the terminal is ours to restore
     volatile std::sig_atomic_t outputIsTerminal = 0;
     volatile std::sig_atomic_t interrupt = 0;
     volatile std::sig_atomic_t redraw = 0;
-    volatile std::sig_atomic_t holdEnd = 0;    // SIGTERM and SIGHUP are held
     volatile std::sig_atomic_t keysRead = 0;   // Ctrl+C is a key, no longer the end
     volatile std::sig_atomic_t endSignal = 0;  // the one held, 0 for none
-    int wakeWrite = -1;
-    volatile std::sig_atomic_t owned = 0;  // a PosixTerminal exists
-    volatile std::sig_atomic_t atExitRegistered = 0;
+    volatile std::sig_atomic_t owned = 0;      // a PosixTerminal exists
+    bool installed = false;                    // the handlers, once per process
+    sigset_t parentIgnored{};                  // as the handlers found them
 };
 
 HandlerState state;
+
+// Sets the terminal in one system call: the C library's tcsetattr reads the
+// settings before and after (three calls). The settings are the library's
+// own, as tcgetattr gave them; the kernel's part of them comes first.
+void setTerminal(int fd, const termios& settings) {
+#ifdef TCSETS
+    ::ioctl(fd, TCSETS, &settings);
+#else
+    ::tcsetattr(fd, TCSANOW, &settings);
+#endif
+}
+
+const termios& rawSettings() {
+    return state.keysRead != 0 ? state.rawKeys : state.raw;
+}
 
 // Colours, cursor visibility and cursor shape back to the terminal's own.
 constexpr char kResetSequences[] = "\x1b[0m\x1b[?25h\x1b[0 q";
@@ -56,19 +72,28 @@ void writeWithoutWaiting(int fd, const char* bytes, std::size_t count) {
 
 void giveTerminalBack(bool resetDisplay) {
     if (resetDisplay && state.outputIsTerminal != 0) {
-        // After a hang-up the terminal may be gone; nothing to do about it.
+        // What a stalled terminal holds unwritten goes first, so that the reset
+        // arrives. After a hang-up the terminal may be gone; nothing to do about it.
+        ::tcflush(STDOUT_FILENO, TCOFLUSH);
         writeWithoutWaiting(STDOUT_FILENO, kResetSequences, sizeof kResetSequences - 1);
     }
     if (state.rawMode != 0) {
-        ::tcsetattr(state.fd, TCSANOW, &state.saved);
+        setTerminal(state.fd, state.saved);
     }
 }
 
 void applyRawModeInForeground() {
     // A background process that sets the terminal is stopped by SIGTTOU.
     if (state.rawMode != 0 && ::tcgetpgrp(state.fd) == ::getpgrp()) {
-        ::tcsetattr(state.fd, TCSANOW, &state.raw);
+        setTerminal(state.fd, rawSettings());
     }
+}
+
+void unblock(int signal) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void raiseWithDefaultAction(int signal) {
@@ -76,19 +101,8 @@ void raiseWithDefaultAction(int signal) {
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     ::sigaction(signal, &action, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal);
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    unblock(signal);
     ::raise(signal);
-}
-
-// Ends a wait that polls the wake-up pipe; a full pipe is already enough.
-void wake() {
-    if (state.wakeWrite >= 0) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t n = ::write(state.wakeWrite, &byte, 1);
-    }
 }
 
 void onFatalSignal(int signal) {
@@ -96,65 +110,47 @@ void onFatalSignal(int signal) {
     raiseWithDefaultAction(signal);
 }
 
-void onEndRequest(int signal) {
-    if (state.holdEnd == 0) {
-        onFatalSignal(signal);
-        return;
-    }
-    if (state.endSignal != 0) {
-        return;  // a hang-up often comes twice, or with a SIGTERM: the end is under way
-    }
-    const int savedErrno = errno;
-    state.endSignal = signal;
-    wake();
-    errno = savedErrno;
-}
-
 // A Ctrl+C that the terminal turned into SIGINT (the kernel sends it, not a
 // process) ends the process until the keys are read; any other SIGINT is the
-// break key, held for the next question.
+// break key, held for the next question. From readingKeys() on SIGINT is
+// blocked and taken from the signal descriptor.
 void onInterrupt(int signal, siginfo_t* info, void*) {
     if (state.keysRead == 0 && info != nullptr && info->si_code == SI_KERNEL) {
         onFatalSignal(signal);
         return;
     }
-    const int savedErrno = errno;
     state.interrupt = 1;
-    wake();
-    errno = savedErrno;
 }
 
-void onWindowChange(int) {
-    const int savedErrno = errno;
-    state.redraw = 1;
-    wake();
-    errno = savedErrno;
+// Installs `action` for `signal`, but a signal the parent left ignored stays so.
+void install(int signal, const struct sigaction& action) {
+    struct sigaction previous {};
+    ::sigaction(signal, &action, &previous);
+    if (previous.sa_handler == SIG_IGN) {
+        ::sigaction(signal, &previous, nullptr);
+        sigaddset(&state.parentIgnored, signal);
+    }
 }
 
-void onContinue(int) {
-    const int savedErrno = errno;
-    applyRawModeInForeground();
-    state.redraw = 1;
-    wake();
-    errno = savedErrno;
-}
-
-void install(int signal, void (*handler)(int), struct sigaction* previous) {
+void install(int signal, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a waiting poll, read or write returns EINTR
-    ::sigaction(signal, &action, previous);
+    install(signal, action);
 }
 
-void onStop(int) {
+// SIGTSTP, and SIGTTIN and SIGTTOU (a background run that touches the
+// terminal, or a kill): the terminal given back, the process stopped by the
+// same signal, and on continuing raw mode again. The SIGCONT that continued
+// it wakes the waits through the signal descriptor, which asks for a redraw.
+void onStop(int signal) {
     const int savedErrno = errno;
     giveTerminalBack(true);
-    raiseWithDefaultAction(SIGTSTP);  // stops here until SIGCONT
-    install(SIGTSTP, onStop, nullptr);
+    raiseWithDefaultAction(signal);  // stops here until SIGCONT
+    install(signal, onStop);
     applyRawModeInForeground();
     state.redraw = 1;
-    wake();
     errno = savedErrno;
 }
 
@@ -162,56 +158,62 @@ void restoreAtExit() {
     giveTerminalBack(false);
 }
 
-using Saved = struct sigaction;
-
+// The signals whose handler runs wherever the program is, a blocking read of
+// a definition file from a FIFO included: those that end or stop it at once
+// and those the kernel raises for a fault of the program itself, which no
+// mask holds back.
 struct Handler {
     int signal;
     void (*handler)(int);
 };
+constexpr Handler kHandlers[] = {
+    // SIGTERM and SIGHUP until holdEndRequests(); from then on they are
+    // blocked and taken from the signal descriptor.
+    {SIGTERM, onFatalSignal}, {SIGHUP, onFatalSignal},  {SIGQUIT, onFatalSignal},
+    {SIGTSTP, onStop},        {SIGTTIN, onStop},        {SIGTTOU, onStop},
+    {SIGABRT, onFatalSignal}, {SIGSEGV, onFatalSignal}, {SIGBUS, onFatalSignal},
+    {SIGFPE, onFatalSignal},  {SIGILL, onFatalSignal},
+};
 
-// The signals handled with a plain handler: those the program acts on, and
-// every one whose default action ends the process, but SIGPIPE and SIGXFSZ
-// (ignored: the write fails instead), SIGINT (below), and SIGKILL and
-// SIGSTOP, which no handler can take.
-std::vector<Handler> plainHandlers() {
-    std::vector<Handler> handlers{
-        {SIGTERM, onEndRequest},    {SIGHUP, onEndRequest},     {SIGWINCH, onWindowChange},
-        {SIGCONT, onContinue},      {SIGTSTP, onStop},          {SIGQUIT, onFatalSignal},
-        {SIGABRT, onFatalSignal},   {SIGSEGV, onFatalSignal},   {SIGBUS, onFatalSignal},
-        {SIGFPE, onFatalSignal},    {SIGILL, onFatalSignal},    {SIGTRAP, onFatalSignal},
-        {SIGSYS, onFatalSignal},    {SIGUSR1, onFatalSignal},   {SIGUSR2, onFatalSignal},
-        {SIGALRM, onFatalSignal},   {SIGVTALRM, onFatalSignal}, {SIGPROF, onFatalSignal},
-        {SIGXCPU, onFatalSignal},
-#ifdef SIGIO
-        {SIGIO, onFatalSignal},
-#endif
-#ifdef SIGPWR
-        {SIGPWR, onFatalSignal},
-#endif
-#ifdef SIGSTKFLT
-        {SIGSTKFLT, onFatalSignal},
-#endif
-#ifdef SIGEMT
-        {SIGEMT, onFatalSignal},
-#endif
-#ifdef SIGLOST
-        {SIGLOST, onFatalSignal},
-#endif
-    };
-#ifdef SIGRTMIN
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-        handlers.push_back({signal, onFatalSignal});
+// The signals blocked from the start and taken from the signal descriptor
+// where the program waits: a resize, a continue, and every other one whose
+// default action ends the process, but SIGPIPE and SIGXFSZ (ignored: the
+// write fails instead), and SIGKILL and SIGSTOP, which nothing can take. One
+// mask for all of them costs one system call where a handler each would cost
+// fifty.
+sigset_t waitedSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : {SIGWINCH, SIGCONT, SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                       SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT}) {
+        sigaddset(&set, signal);
     }
-#endif
-    return handlers;
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        sigaddset(&set, signal);
+    }
+    return set;
 }
 
-// Standard output shows on the terminal `fd`: then the output processing is ours.
+// Whether `signal`, which has no handler of ours, was left ignored by the
+// parent: then it changes nothing. Asked once per signal, when it first comes.
+bool leftIgnored(int signal, sigset_t& asked) {
+    if (sigismember(&asked, signal) == 0) {
+        struct sigaction current {};
+        ::sigaction(signal, nullptr, &current);
+        if (current.sa_handler == SIG_IGN) {
+            sigaddset(&state.parentIgnored, signal);
+        }
+        sigaddset(&asked, signal);
+    }
+    return sigismember(&state.parentIgnored, signal) == 1;
+}
+
+// The terminal `other` is the terminal `fd`: then the output processing is ours.
 bool sameTerminal(int fd, int other) {
     struct stat a {};
     struct stat b {};
-    return ::isatty(other) == 1 && ::fstat(fd, &a) == 0 && ::fstat(other, &b) == 0 &&
-           S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
+    return ::fstat(fd, &a) == 0 && ::fstat(other, &b) == 0 && S_ISCHR(a.st_mode) &&
+           S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
 }
 
 }  // namespace
@@ -232,24 +234,14 @@ PosixTerminal::PosixTerminal(int fd) : fd_(fd) {
     }
     state.owned = 1;
     state.fd = fd;
-    state.outputIsTerminal = ::isatty(STDOUT_FILENO) == 1 ? 1 : 0;
     state.interrupt = 0;
     state.redraw = 0;
-    state.holdEnd = 0;
     state.keysRead = 0;
     state.endSignal = 0;
-    int wakePipe[2];
-    if (::pipe(wakePipe) == 0) {
-        for (int end : wakePipe) {
-            ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
-            ::fcntl(end, F_SETFD, FD_CLOEXEC);
-        }
-        wakeRead_ = wakePipe[0];
-        wakeWrite_ = wakePipe[1];
-        state.wakeWrite = wakeWrite_;
-    }
     termios settings{};
-    isTerminal_ = ::isatty(fd) == 1 && ::tcgetattr(fd, &settings) == 0;
+    isTerminal_ = ::tcgetattr(fd, &settings) == 0;
+    outputIsTerminal_ = fd == STDOUT_FILENO ? isTerminal_ : ::isatty(STDOUT_FILENO) == 1;
+    state.outputIsTerminal = outputIsTerminal_ ? 1 : 0;
     if (isTerminal_) {
         state.saved = settings;
         eraseCharacter_ = settings.c_cc[VERASE];
@@ -259,7 +251,7 @@ PosixTerminal::PosixTerminal(int fd) : fd_(fd) {
         raw = settings;
         raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                               ICRNL | IXON | IXOFF);
-        if (sameTerminal(fd, STDOUT_FILENO)) {
+        if (state.outputIsTerminal != 0 && sameTerminal(fd, STDOUT_FILENO)) {
             raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         }
         raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
@@ -269,35 +261,54 @@ PosixTerminal::PosixTerminal(int fd) : fd_(fd) {
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
         // No other control character keeps a meaning of its own.
-        const long disable = ::fpathconf(fd, _PC_VDISABLE);
-        if (disable != -1) {
-            for (int c : {VQUIT, VSUSP, VSTART, VSTOP, VLNEXT, VDISCARD}) {
-                raw.c_cc[c] = static_cast<cc_t>(disable);
-            }
-#ifdef VDSUSP
-            raw.c_cc[VDSUSP] = static_cast<cc_t>(disable);
-#endif
-        } else {
-            raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+        for (int c : {VQUIT, VSUSP, VSTART, VSTOP, VLNEXT, VDISCARD}) {
+            raw.c_cc[c] = _POSIX_VDISABLE;
+        }
+        state.rawKeys = raw;
+        state.rawKeys.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    }
+    // Every signal held while the handlers and the mask are set up: one that
+    // the parent left ignored and that comes meanwhile is dropped when SIG_IGN
+    // is put back.
+    sigset_t all;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &originalMask_);
+    if (!state.installed) {
+        sigemptyset(&state.parentIgnored);
+        for (const Handler& h : kHandlers) {
+            install(h.signal, h.handler);
+        }
+        struct sigaction interrupt {};
+        interrupt.sa_sigaction = onInterrupt;
+        sigemptyset(&interrupt.sa_mask);
+        interrupt.sa_flags = SA_SIGINFO;
+        install(SIGINT, interrupt);
+        std::atexit(restoreAtExit);
+        state.installed = true;
+    }
+    sigemptyset(&asked_);
+    for (const Handler& h : kHandlers) {
+        sigaddset(&asked_, h.signal);
+    }
+    sigaddset(&asked_, SIGINT);
+    // The descriptor takes the waited signals and, once they are blocked in
+    // their turn, SIGINT, SIGTERM and SIGHUP; none the parent blocked.
+    sigset_t taken = waitedSignals();
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&taken, signal);
+    }
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (sigismember(&taken, signal) == 1 && sigismember(&originalMask_, signal) == 1) {
+            sigdelset(&taken, signal);
         }
     }
-    for (const Handler& h : plainHandlers()) {
-        previousHandlers_.emplace_back(h.signal, Saved{});
-        install(h.signal, h.handler, &previousHandlers_.back().second);
-    }
-    struct sigaction interrupt {};
-    interrupt.sa_sigaction = onInterrupt;
-    sigemptyset(&interrupt.sa_mask);
-    interrupt.sa_flags = SA_SIGINFO;
-    previousHandlers_.emplace_back(SIGINT, Saved{});
-    ::sigaction(SIGINT, &interrupt, &previousHandlers_.back().second);
+    signalFd_ = ::signalfd(-1, &taken, SFD_NONBLOCK | SFD_CLOEXEC);
+    sigset_t blocked = waitedSignals();
+    sigorset(&blocked, &blocked, &originalMask_);
+    ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
     if (isTerminal_) {
-        if (state.atExitRegistered == 0) {
-            std::atexit(restoreAtExit);
-            state.atExitRegistered = 1;
-        }
         state.rawMode = 1;
-        ::tcsetattr(fd, TCSANOW, &state.raw);
+        setTerminal(fd, state.raw);
         int queued = 0;
         if (::ioctl(fd, FIONREAD, &queued) == 0 && queued > 0) {
             typedAhead_ = static_cast<std::size_t>(queued);
@@ -305,19 +316,18 @@ PosixTerminal::PosixTerminal(int fd) : fd_(fd) {
     }
 }
 
+// The handlers stay: the process ends soon after, and nothing else of it
+// depends on them. What was blocked for the descriptor is let through now,
+// the terminal being given back: a signal that ends the process and came too
+// late to be taken ends it here.
 PosixTerminal::~PosixTerminal() {
     restore();
-    for (const auto& [signal, previous] : previousHandlers_) {
-        ::sigaction(signal, &previous, nullptr);
+    if (signalFd_ >= 0) {
+        ::close(signalFd_);
     }
-    state.wakeWrite = -1;
-    for (int end : {wakeRead_, wakeWrite_}) {
-        if (end >= 0) {
-            ::close(end);
-        }
-    }
-    state.holdEnd = 0;
+    state.keysRead = 0;
     state.owned = 0;
+    ::sigprocmask(SIG_SETMASK, &originalMask_, nullptr);
     if (const int signal = state.endSignal; signal != 0) {
         raiseWithDefaultAction(signal);  // the run has made its end: now die of the signal
     }
@@ -326,7 +336,7 @@ PosixTerminal::~PosixTerminal() {
 void PosixTerminal::restore() {
     if (state.rawMode != 0) {
         state.rawMode = 0;  // first, so that a SIGCONT now does not apply raw mode again
-        ::tcsetattr(fd_, TCSANOW, &state.saved);
+        setTerminal(fd_, state.saved);
     }
 }
 
@@ -350,35 +360,67 @@ bool PosixTerminal::takeInterrupt() {
 }
 
 void PosixTerminal::holdEndRequests() {
-    readingKeys();
-    state.holdEnd = 1;
+    takeSignalsFromNowOn(true);
 }
 
 void PosixTerminal::readingKeys() {
-    if (state.keysRead != 0) {
-        return;
+    if (state.keysRead == 0) {
+        takeSignalsFromNowOn(false);
     }
-    // The raw settings change under the handlers that read them: none runs
-    // meanwhile (and a SIGTTOU blocked lets a background run set them too).
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &previous);
-    if (state.rawMode != 0 && (state.raw.c_lflag & ISIG) != 0) {
-        state.raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
-        ::tcsetattr(state.fd, TCSANOW, &state.raw);
+}
+
+void PosixTerminal::takeSignalsFromNowOn(bool endRequests) {
+    sigset_t taken;
+    sigemptyset(&taken);
+    if (state.keysRead == 0) {
+        // First the flag, which a stop's handler follows when it takes the
+        // terminal again, then the settings: either order of the two ends in
+        // the settings without ISIG.
+        state.keysRead = 1;
+        if (state.rawMode != 0) {
+            setTerminal(state.fd, state.rawKeys);
+        }
+        sigaddset(&taken, SIGINT);
     }
-    state.keysRead = 1;
-    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (endRequests) {
+        sigaddset(&taken, SIGTERM);
+        sigaddset(&taken, SIGHUP);
+    }
+    ::sigprocmask(SIG_BLOCK, &taken, nullptr);
 }
 
 int PosixTerminal::endRequest() const {
     return state.endSignal;
 }
 
-void PosixTerminal::drainWake() {
-    char bytes[64];
-    while (wakeRead_ >= 0 && ::read(wakeRead_, bytes, sizeof bytes) > 0) {
+void PosixTerminal::takeSignals() {
+    signalfd_siginfo info{};
+    while (signalFd_ >= 0 && ::read(signalFd_, &info, sizeof info) == sizeof info) {
+        const int signal = static_cast<int>(info.ssi_signo);
+        if (leftIgnored(signal, asked_)) {
+            continue;
+        }
+        switch (signal) {
+            case SIGINT:
+                state.interrupt = 1;
+                break;
+            case SIGTERM:
+            case SIGHUP:
+                // A hang-up often comes twice, or with a SIGTERM: the first is the end.
+                if (state.endSignal == 0) {
+                    state.endSignal = signal;
+                }
+                break;
+            case SIGCONT:
+                applyRawModeInForeground();
+                state.redraw = 1;
+                break;
+            case SIGWINCH:
+                state.redraw = 1;
+                break;
+            default:
+                onFatalSignal(signal);  // no handler of ours: it dies of it
+        }
     }
 }
 
@@ -388,6 +430,13 @@ bool PosixTerminal::takeRedraw() {
     }
     state.redraw = 0;
     return true;
+}
+
+void PosixTerminal::abandonOutput(int fd) const {
+    ::tcflush(fd, TCOFLUSH);
+    if (state.outputIsTerminal != 0) {
+        writeWithoutWaiting(fd, kResetSequences, sizeof kResetSequences - 1);
+    }
 }
 
 }  // namespace dudi

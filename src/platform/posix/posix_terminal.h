@@ -1,44 +1,51 @@
 // The keyboard terminal in raw mode, and the signals that must give it back.
-// One PosixTerminal at a time: it owns the process's handlers for SIGINT,
-// SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH and every signal whose default
-// action ends the process (SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-// SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-// SIGIO, SIGPWR, SIGSTKFLT and the real-time signals) while it lives. SIGPIPE
-// and SIGXFSZ are left alone: the program ignores them, so that a write to a
-// pipe without a reader or past a file-size limit fails instead.
+// One PosixTerminal at a time. The first one installs the process's handlers,
+// for good: for SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU,
+// and the signals of a fault of the program itself (SIGABRT, SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL), which no mask holds back. A signal the parent left ignored
+// stays ignored. SIGWINCH, SIGCONT and every other signal whose default
+// action ends the process (SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2, SIGALRM,
+// SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT and the real-time
+// signals) are blocked instead and taken from a signal descriptor (signalfd)
+// where the program waits: the keyboard and the output poll it. One that
+// comes while the program does not wait (it loads the definition file, it
+// writes the hand-off file) is taken at the next wait, or at the end, when the
+// terminal has been given back. SIGPIPE and SIGXFSZ
+// are left alone: the program ignores them, so that a write to a pipe without
+// a reader or past a file-size limit fails instead.
 //
 // Raw mode: no flow control (Ctrl+S, Ctrl+Q), no CR to LF, no line editing or
 // echo, 8 bits. Ctrl+\ and Ctrl+Z arrive as bytes. Ctrl+C ends the process
 // with SIGINT, as it ends any command, until the program reads keys or holds
 // its end requests: nothing asks for a key yet, and a definition file that
 // never ends loading (a FIFO, a terminal) must still be broken off; from then
-// on it is a byte too. The
-// output processing is switched off only when standard output is the same
-// terminal. Raw mode is applied with TCSANOW, so keys typed ahead are kept;
-// how many bytes were already queued is noted, for they were translated under
-// the settings in force when they were typed (with ICRNL, Enter came as LF).
+// on it is a byte too, and SIGINT is blocked and taken from the descriptor.
+// The output processing is switched off only when standard output is the
+// same terminal. Raw mode is applied with TCSANOW, so keys typed ahead are
+// kept; how many bytes were already queued is noted, for they were translated
+// under the settings in force when they were typed (with ICRNL, Enter came as
+// LF).
 //
 // Every way out restores exactly the settings found at start: the destructor,
-// an exit() that skips it, and the fatal signals, whose handler also resets
-// colours, cursor visibility and shape on a terminal output (without waiting
-// for an output that takes nothing), then dies of the same signal.
+// an exit() that skips it, and the fatal signals, whose handler also drops
+// the output the terminal has not taken yet and resets colours, cursor
+// visibility and shape on a terminal output (without waiting for an output
+// that takes nothing), then dies of the same signal. SIGTSTP, SIGTTIN and
+// SIGTTOU give the terminal back in the same way before the process stops,
+// and take it again when it continues.
 //
 // SIGTERM and SIGHUP are fatal in the same way until holdEndRequests(). From
-// then on the first of them is held for the program, which ends the run
-// itself at its next safe point (the keyboard and the output stop waiting at
-// once); the destructor, after giving the terminal back, dies of the held
-// signal, so that the exit status still tells what ended the run. Those that
-// come while one is held change nothing (a hang-up often brings SIGHUP twice,
-// or SIGHUP and SIGTERM); SIGQUIT still ends the process at once.
-//
-// Every handler also writes a byte to a wake-up pipe: a wait that polls it
-// beside the terminal cannot sleep through a signal that came just before it.
+// then on they are blocked, and the first of them is held for the program,
+// which ends the run itself at its next safe point (the keyboard and the
+// output stop waiting at once); the destructor, after giving the terminal
+// back, dies of the held signal, so that the exit status still tells what
+// ended the run. Those that come while one is held change nothing (a hang-up
+// often brings SIGHUP twice, or SIGHUP and SIGTERM); SIGQUIT still ends the
+// process at once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 #include <signal.h>
 #include <termios.h>
@@ -58,7 +65,8 @@ void undoInputTranslation(char* bytes, std::size_t count, InputTranslation trans
 
 class PosixTerminal {
 public:
-    // Raw mode when `fd` is a terminal; the handlers are installed either way.
+    // Raw mode when `fd` is a terminal; the handlers (by the first one) and
+    // the signal descriptor either way.
     explicit PosixTerminal(int fd = STDIN_FILENO);
     ~PosixTerminal();
     PosixTerminal(const PosixTerminal&) = delete;
@@ -66,6 +74,8 @@ public:
 
     int fd() const { return fd_; }
     bool isTerminal() const { return isTerminal_; }
+    // Standard output is a terminal, as asked once at start.
+    bool outputIsTerminal() const { return outputIsTerminal_; }
     // The terminal's erase character (VERASE) as found at start; 7Fh without a terminal.
     std::uint8_t eraseCharacter() const { return eraseCharacter_; }
 
@@ -82,9 +92,15 @@ public:
     void restore();
 
     // The display is the stream of text, even on a terminal (TERM=dumb): a
-    // fatal signal then gives the settings back without resetting colours
-    // and cursor, which the run never changed.
+    // fatal signal, or an output given up, then leaves colours and cursor
+    // alone, which the run never changed.
     void omitDisplayReset();
+
+    // The terminal output `fd` is given up at an end, stalled: what it holds
+    // unwritten is dropped, and it is sent the reset of colours, cursor
+    // visibility and shape without waiting (unless omitted, as above), so
+    // that at least the reset arrives.
+    void abandonOutput(int fd) const;
 
     // SIGINT arrived (from kill, or from a Ctrl+C that no longer ends the
     // process). Taken once.
@@ -101,20 +117,26 @@ public:
     // The held SIGTERM or SIGHUP, 0 for none. It stays until the process ends.
     int endRequest() const;
 
-    // The read end of the wake-up pipe (-1 when there is none), and taking
-    // the bytes out of it once a poll has seen it readable.
-    int wakeFd() const { return wakeRead_; }
-    void drainWake();
+    // The signal descriptor (-1 when there is none), and acting on the
+    // signals in it once a poll has seen it readable: the flags above are
+    // set, and a signal that ends the process ends it.
+    int signalFd() const { return signalFd_; }
+    void takeSignals();
 
 private:
+    // Blocks SIGINT (and, with `endRequests`, SIGTERM and SIGHUP), to be
+    // taken from the descriptor from now on.
+    void takeSignalsFromNowOn(bool endRequests);
+
     int fd_;
     bool isTerminal_ = false;
+    bool outputIsTerminal_ = false;
     std::uint8_t eraseCharacter_ = 0x7F;
     std::size_t typedAhead_ = 0;
     InputTranslation typedAheadTranslation_;
-    std::vector<std::pair<int, struct sigaction>> previousHandlers_;
-    int wakeRead_ = -1;
-    int wakeWrite_ = -1;
+    int signalFd_ = -1;
+    sigset_t originalMask_{};  // the mask found at start, put back at the end
+    sigset_t asked_{};         // the signals whose disposition is known
 };
 
 }  // namespace dudi

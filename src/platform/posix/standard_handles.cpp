@@ -1,17 +1,24 @@
 #include "platform/posix/standard_handles.h"
 
-#include <cerrno>
+#include <array>
 #include <csignal>
-#include <initializer_list>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace dudi {
 
 void openClosedStandardHandles() {
-    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+    // One poll tells of all three: a closed one answers POLLNVAL.
+    std::array<pollfd, 3> handles{
+        {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}}};
+    if (::poll(handles.data(), handles.size(), 0) < 0) {
+        return;
+    }
+    for (const pollfd& handle : handles) {
+        const int fd = handle.fd;
+        if ((handle.revents & POLLNVAL) == 0) {
             continue;
         }
         // The lowest free descriptor: `fd` itself, as the lower ones are open.

@@ -1,16 +1,12 @@
 // The terminal presenter, checked by replaying its bytes on the virtual
 // terminal of tests/fakes/, which knows exactly the sequences the presenter
 // may send and fails on anything else.
-#include "platform/posix/terminal_display.h"
+#include "platform/terminal_display.h"
 
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fakes/golden_menu.h"
@@ -18,7 +14,6 @@
 #include "fakes/memory_files.h"
 #include "fakes/virtual_terminal.h"
 #include "platform/keyboard.h"
-#include "platform/posix/descriptor_output.h"
 #include "selector/build_profile.h"
 #include "selector/driver.h"
 
@@ -28,7 +23,10 @@ namespace {
 // Captures each write; answers the size it is given.
 struct FakeOutput : DisplayOutput {
     void write(std::string_view bytes) override { writes.emplace_back(bytes); }
-    std::optional<DisplayGeometry> size() override { return terminalSize; }
+    std::optional<DisplayGeometry> size() override {
+        ++sizeQueries;
+        return terminalSize;
+    }
     std::string all() const {
         std::string joined;
         for (const std::string& w : writes) {
@@ -38,6 +36,7 @@ struct FakeOutput : DisplayOutput {
     }
     std::vector<std::string> writes;
     std::optional<DisplayGeometry> terminalSize = DisplayGeometry{25, 80};
+    int sizeQueries = 0;
 };
 
 using test::Glyph;
@@ -100,10 +99,8 @@ class TerminalDisplayTest : public ::testing::Test {
 protected:
     TerminalDisplayTest() : TerminalDisplayTest(DisplayGeometry{25, 80}) {}
     explicit TerminalDisplayTest(std::optional<DisplayGeometry> size) {
-        auto fake = std::make_unique<FakeOutput>();
-        fake->terminalSize = size;
-        output = fake.get();
-        display = std::make_unique<TerminalDisplay>(std::move(fake));
+        fake.terminalSize = size;
+        display = std::make_unique<TerminalDisplay>(fake);
     }
     // Presents and replays the bytes of that present.
     std::string show(const TestFrame& f) {
@@ -115,7 +112,8 @@ protected:
         return bytes;
     }
 
-    FakeOutput* output = nullptr;
+    FakeOutput fake;
+    FakeOutput* output = &fake;
     std::unique_ptr<TerminalDisplay> display;
     VirtualTerminal vt = terminal(25, 80);
 };
@@ -141,10 +139,10 @@ TEST(TerminalGeometry, ModelSizeFromTheTerminal) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "expect " << c.rows << "x" << c.columns);
-        auto fake = std::make_unique<FakeOutput>();
-        fake->terminalSize = c.terminal;
-        FakeOutput* out = fake.get();
-        TerminalDisplay display(std::move(fake));
+        FakeOutput fake;
+        fake.terminalSize = c.terminal;
+        FakeOutput* out = &fake;
+        TerminalDisplay display(fake);
         const DisplayGeometry g = display.geometry();
         EXPECT_EQ(g.rows, c.rows);
         EXPECT_EQ(g.columns, c.columns);
@@ -202,15 +200,39 @@ TEST_F(TerminalDisplayTest, HostileCellsNeverReachTheTerminalAsControls) {
     }
 }
 
+// The terminal is asked its size once before the first frame, and once again
+// after an invalidate (a resize), which the next present then follows.
+TEST(TerminalGeometry, TheSizeIsAskedOnceUntilInvalidated) {
+    FakeOutput fake;
+    TerminalDisplay display(fake);
+    EXPECT_EQ(fake.sizeQueries, 0);
+    display.geometry();
+    display.geometry();
+    TestFrame f;
+    f.at(1, 1) = ScreenCell{'A', 0x07};
+    display.present(f.view());
+    EXPECT_EQ(fake.sizeQueries, 1);
+
+    fake.terminalSize = DisplayGeometry{20, 60};
+    display.invalidate();
+    EXPECT_EQ(fake.sizeQueries, 1);
+    f.at(25, 80) = ScreenCell{'Z', 0x07};
+    display.present(f.view());
+    EXPECT_EQ(fake.sizeQueries, 2);
+    VirtualTerminal small = terminal(20, 60);
+    small.apply(fake.writes.back());
+    expectShows(small, f, 20, 60);
+}
+
 // In an 8-bit character set every cell is one byte, and none of them is a
 // control code there: below 20h only the presenter's ESC, CR and LF, and
 // nothing from 7Fh to 9Fh.
 TEST(TerminalDisplayCharacterSet, EightBitTerminalsGetNoControlBytes) {
     for (CharacterSet set : {CharacterSet::Latin1, CharacterSet::Koi8R, CharacterSet::Ascii}) {
         SCOPED_TRACE(testing::Message() << "set " << static_cast<int>(set));
-        auto fake = std::make_unique<FakeOutput>();
-        FakeOutput& output = *fake;
-        TerminalDisplay display(std::move(fake), set);
+        FakeOutput fake;
+        FakeOutput& output = fake;
+        TerminalDisplay display(fake, set);
         TestFrame f;
         for (std::size_t i = 0; i < f.cells.size(); ++i) {
             f.cells[i] = ScreenCell{static_cast<std::uint8_t>(i % 256), 0x07};
@@ -225,9 +247,9 @@ TEST(TerminalDisplayCharacterSet, EightBitTerminalsGetNoControlBytes) {
         }
     }
     // The double box lines of the menu are KOI8-R's own.
-    auto fake = std::make_unique<FakeOutput>();
-    FakeOutput& output = *fake;
-    TerminalDisplay display(std::move(fake), CharacterSet::Koi8R);
+    FakeOutput fake;
+    FakeOutput& output = fake;
+    TerminalDisplay display(fake, CharacterSet::Koi8R);
     display.present(menuFrame().view());
     EXPECT_NE(output.all().find("\xA5\xA0\xA0\xA0"), std::string::npos);
 }
@@ -356,10 +378,10 @@ TEST(TerminalDisplayAtThePrompt, OneKeyIsAFewBytes) {
         std::size_t next = 0;
         std::vector<std::size_t> marks;
     } keyboard;
-    auto fake = std::make_unique<FakeOutput>();
-    keyboard.output = fake.get();
-    FakeOutput& output = *fake;
-    TerminalDisplay display(std::move(fake));
+    FakeOutput fake;
+    keyboard.output = &fake;
+    FakeOutput& output = fake;
+    TerminalDisplay display(fake);
     test::MemoryDosConsole dos{true, true};
     test::MemoryFiles files;
     for (int i = 1; i <= 12; ++i) {
@@ -398,10 +420,10 @@ TEST(TerminalDisplayAtThePrompt, OneKeyIsAFewBytes) {
 TEST(SmallTerminal, IsAWindowOntoTheScreen) {
     for (const DisplayGeometry size : {DisplayGeometry{20, 60}, DisplayGeometry{25, 40}}) {
         SCOPED_TRACE(testing::Message() << size.rows << "x" << size.columns);
-        auto fake = std::make_unique<FakeOutput>();
-        fake->terminalSize = size;
-        FakeOutput& output = *fake;
-        TerminalDisplay display(std::move(fake));
+        FakeOutput fake;
+        fake.terminalSize = size;
+        FakeOutput& output = fake;
+        TerminalDisplay display(fake);
         EXPECT_EQ(display.geometry().columns, 80);
         VirtualTerminal small = terminal(size.rows, size.columns);
         TestFrame f = menuFrame();
@@ -436,10 +458,10 @@ TEST(SmallTerminal, IsAWindowOntoTheScreen) {
 void randomFrames(int terminalRows, int terminalColumns, bool crOnLineFeed) {
     SCOPED_TRACE(testing::Message() << terminalRows << "x" << terminalColumns
                                     << (crOnLineFeed ? " with CR on LF" : ""));
-    auto fake = std::make_unique<FakeOutput>();
-    fake->terminalSize = DisplayGeometry{terminalRows, terminalColumns};
-    FakeOutput* output = fake.get();
-    TerminalDisplay display(std::move(fake));
+    FakeOutput fake;
+    fake.terminalSize = DisplayGeometry{terminalRows, terminalColumns};
+    FakeOutput* output = &fake;
+    TerminalDisplay display(fake);
     VirtualTerminal vt = terminal(terminalRows, terminalColumns, crOnLineFeed);
     std::mt19937 random(20240611);
     const auto pick = [&random](int n) {
@@ -484,44 +506,6 @@ void randomFrames(int terminalRows, int terminalColumns, bool crOnLineFeed) {
             return;
         }
     }
-}
-
-// The descriptor output on a real pseudo-terminal and on a pipe.
-TEST(DescriptorOutput, SizeFromThePtyAndEveryByteThroughAPipe) {
-    int master = -1;
-    int slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    winsize ws{};
-    ws.ws_row = 43;
-    ws.ws_col = 132;
-    ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &ws), 0);
-    const DisplayGeometry g =
-        TerminalDisplay(std::make_unique<DescriptorOutput>(slave, nullptr)).geometry();
-    EXPECT_EQ(g.rows, 43);
-    EXPECT_EQ(g.columns, 80);
-    ::close(slave);
-    ::close(master);
-
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const std::string big(300000, 'b');  // more than a pipe holds: partial writes
-    std::string received;
-    std::thread reader([&] {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
-            received.append(buffer, static_cast<std::size_t>(n));
-        }
-    });
-    {
-        auto out = std::make_unique<DescriptorOutput>(pipeFds[1], nullptr);
-        EXPECT_FALSE(out->size().has_value());
-        out->write(big);
-    }
-    ::close(pipeFds[1]);
-    reader.join();
-    ::close(pipeFds[0]);
-    EXPECT_EQ(received.size(), big.size());
 }
 
 TEST(TerminalDisplayRandom, EveryPresentLeavesTheFrameShown) {

@@ -1,10 +1,10 @@
 // The PC text display on a terminal: the console's grid encoded by
 // TerminalEncoder (see terminal_encoder.h for the sequences and the rules of
-// the window) and written to the standard output, all of one present in one
-// write. Glyphs go out in the locale's character set.
+// the window) and handed to an output, all of one present in one write.
+// Glyphs go out in the locale's character set. No system call: the output is
+// the system's part (posix/descriptor_output.h).
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -26,8 +26,9 @@ public:
 
 class TerminalDisplay : public Display {
 public:
-    explicit TerminalDisplay(std::unique_ptr<DisplayOutput> output,
-                             CharacterSet set = CharacterSet::Utf8);
+    // `output` outlives the display. The terminal's size is asked when it is
+    // first needed and again after each invalidate(), never before.
+    explicit TerminalDisplay(DisplayOutput& output, CharacterSet set = CharacterSet::Utf8);
 
     // The model geometry of the terminal's size (screen_geometry.h); 80 x 25
     // when the size cannot be told.
@@ -38,12 +39,13 @@ public:
     void beep() override;
 
 private:
-    void readTerminalSize();
+    // The terminal's size, asked once until the next invalidate().
+    DisplayGeometry terminalSize();
     void send(std::string_view bytes);
 
-    std::unique_ptr<DisplayOutput> output_;
+    DisplayOutput& output_;
     TerminalEncoder encoder_;
-    int rows_ = 25;
+    std::optional<DisplayGeometry> size_;
 };
 
 }  // namespace dudi
