@@ -202,8 +202,10 @@ if [ ! -e "$d/selbox1.dat.new" ]; then
     menu "$d"
     wait_for_screen "Type X to EXIT"
     tmux_keys 1 Enter
-    wait_for_file "$d/.exit" 0
-    expect_eq "LF: converted menu ran" "$(test -e "$d/ran" && echo ran)" ran
+    wait_until "the converted menu's selection run" test -e "$d/ran"
+    wait_for_screen "Type X to EXIT"
+    tmux_keys x Enter
+    expect_eq "LF: converted menu ends with X" "$(status_of "$d")" 0
 fi
 
 # A selector that dies of a signal: nothing is run, its status is passed on.
