@@ -103,18 +103,19 @@ expect_eq "heading: named" "$(grep -c 'without command lines was chosen: 2 (line
 expect_eq "heading: the way out" "$(grep -c 'a line with : alone' "$d/.err")" 1
 
 # Failures: the explanation, status 1, nothing run. No definition file in a
-# directory whose name has a backslash: error 53 at 60, with the file and the
-# directory, its name as it is.
+# directory whose name has a backslash and an escape byte: error 53 at 60,
+# with the file and the directory, its name as it is but for the control byte.
 d=$(fresh_dir)
-mkdir "$d/a\\tb"
-menu "$d/a\\tb"
-expect_eq "53: status" "$(status_of "$d/a\\tb")" 1
-expect_eq "53: explanation" "$(cat "$d/a\\tb/.err")" \
+name=$'a\\tb\e[31m'
+mkdir "$d/$name"
+menu "$d/$name"
+expect_eq "53: status" "$(status_of "$d/$name")" 1
+expect_eq "53: explanation" "$(cat "$d/$name/.err")" \
     "dudimenu: selbox1 failed with error 53 (File not found) at statement 60.
   Usual cause: the definition file is not in the working directory.
   What to do: start the program where the file is; check its name.
-  selbox1 looked for its definition file selbox1.dat (in any letter case) in $d/a\\tb."
-expect_eq "53: no hand-off file" "$(bytes_of "$d/a\\tb/control.bat")" "<absent>"
+  selbox1 looked for its definition file selbox1.dat (in any letter case) in $d/a\\tb\\x1b[31m."
+expect_eq "53: no hand-off file" "$(bytes_of "$d/$name/control.bat")" "<absent>"
 
 # A directory where control.bat should be: 75 at 320, with where it goes.
 d=$(fresh_dir)
