@@ -74,27 +74,32 @@ void Console::beep() {
     display_.beep();
 }
 
-Frame Console::frame(bool cursorVisible, CursorShape shape) const {
+Frame Console::frame(bool cursorVisible, CursorShape shape,
+                     std::optional<CursorCell> shownAt) const {
     Frame f;
     f.rows = screen_.rows();
     f.columns = screen_.columns();
     f.cells = screen_.cells();
-    f.cursorRow = screen_.cursorRow();
-    f.cursorColumn = std::min(screen_.cursorColumn(), screen_.columns());
+    // While a wrap is pending the cursor stands on the row's last column.
+    const CursorCell at = shownAt.value_or(
+        CursorCell{screen_.cursorRow(), std::min(screen_.cursorColumn(), screen_.columns())});
+    f.cursorRow = at.row;
+    f.cursorColumn = at.column;
     f.cursorVisible = cursorVisible;
     f.cursorShape = shape;
     return f;
 }
 
-void Console::flush(bool cursorVisible, CursorShape shape) {
+void Console::flush(bool cursorVisible, CursorShape shape, std::optional<CursorCell> shownAt) {
     if (started_) {
-        display_.present(frame(cursorVisible, shape));
+        display_.present(frame(cursorVisible, shape, shownAt));
     }
 }
 
-std::optional<Key> Console::nextKey(bool cursorVisible, CursorShape shape) {
+std::optional<Key> Console::nextKey(bool cursorVisible, CursorShape shape,
+                                    std::optional<CursorCell> shownAt) {
     for (;;) {
-        flush(cursorVisible, shape);
+        flush(cursorVisible, shape, shownAt);
         std::optional<Key> key = keyboard_.readKey();
         if (key && key->code == KeyCode::Redraw) {
             display_.invalidate();
@@ -149,7 +154,7 @@ void Console::keyPrompt() {
     std::this_thread::sleep_for(kKeyPromptPause);
     keyboard_.discardTypeAhead();
     try {
-        nextKey(false, CursorShape::Underline);
+        nextKey(true, CursorShape::Underline);  // the cursor shows that a key is awaited
     } catch (const EndRequested&) {
         return;  // the end goes on without the key
     }
@@ -166,7 +171,7 @@ void Console::handBack() {
     }
     screen_.blankBottomRow(0x07);
     screen_.setColour(7, 0);
-    display_.release(frame(true, CursorShape::Underline));
+    display_.release(frame(true, CursorShape::Underline, std::nullopt));
 }
 
 }  // namespace dudi

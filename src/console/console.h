@@ -20,6 +20,13 @@ namespace dudi {
 // as at END, with nothing more on the screen.
 struct EndRequested {};
 
+// A cell of the screen, row and column from 1: where a waiting line input
+// shows the cursor when that is not where the screen's cursor stands.
+struct CursorCell {
+    int row = 1;
+    int column = 1;
+};
+
 class Console : private ScreenObserver {
 public:
     // `stream`, when the display is a stream of characters, takes the written
@@ -63,21 +70,24 @@ public:
     // From now on an end request is the console's to act on (see Keyboard).
     void holdEndRequests();
 
-    // Brings the display in line with the screen (before waiting and at the end).
-    void flush(bool cursorVisible = false, CursorShape shape = CursorShape::Underline);
+    // Brings the display in line with the screen (before waiting and at the
+    // end), the cursor shown at `shownAt` when given.
+    void flush(bool cursorVisible = false, CursorShape shape = CursorShape::Underline,
+               std::optional<CursorCell> shownAt = std::nullopt);
 
     // At every end: row R blanked in (7, 0), colours back to (7, 0), the
     // display handed back. Does nothing to a display that was never used.
     void handBack();
 
     // Waits for a key, redrawing the display when it reports that what it
-    // showed was lost. Empty at the end of a redirected standard input; throws
-    // EndRequested when an end is requested.
-    std::optional<Key> nextKey(bool cursorVisible, CursorShape shape);
+    // showed was lost; the cursor as flush() shows it. Empty at the end of a
+    // redirected standard input; throws EndRequested when an end is requested.
+    std::optional<Key> nextKey(bool cursorVisible, CursorShape shape,
+                               std::optional<CursorCell> shownAt = std::nullopt);
 
 private:
     void startScreen();
-    Frame frame(bool cursorVisible, CursorShape shape) const;
+    Frame frame(bool cursorVisible, CursorShape shape, std::optional<CursorCell> shownAt) const;
 
     Display& display_;
     Keyboard& keyboard_;

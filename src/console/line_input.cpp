@@ -23,7 +23,9 @@ namespace {
 class EchoArea {
 public:
     explicit EchoArea(Screen& screen)
-        : screen_(screen), startColumn_(screen.cursorColumn()), rows_{screen.cursorRow()} {}
+        : screen_(screen), startColumn_(screen.cursorColumn()), rows_{screen.cursorRow()} {
+        place(0);
+    }
 
     // Brings the cells in line with `text`: rewritten from the first position
     // that differs from what is shown, blanks over cells the text no longer
@@ -43,17 +45,32 @@ public:
         place(cursor);
     }
 
-    // The cursor on the cell of position `index`. Before anything was written
-    // behind a "? " that ended at the right edge, the cursor keeps its pending
-    // wrap: the next row is not begun for an empty line.
+    // The cursor on the cell of position `index`. The end of a text that
+    // fills its last row (or of an empty line behind a "? " that did) is the
+    // wrap pending after that row, as written characters leave it: the next
+    // row is begun, and the window scrolled, only when a character lands
+    // there, and a line end then goes to the next row with none left empty.
     void place(std::size_t index) {
         const Cell at = cellOf(index);
-        if (at.segment >= rows_.size() && index == 0) {
+        shownAt_.reset();
+        if (index == shown_.size() && at.column == 1 && at.segment > 0) {
+            const int row = std::max(rows_[at.segment - 1], 1);
+            screen_.placeAfterRow(row);
+            // Shown on the cell after the text where that cell is on the screen.
+            if (at.segment < rows_.size() && rows_[at.segment] >= 1) {
+                shownAt_ = CursorCell{rows_[at.segment], 1};
+            } else if (row < windowBottom()) {
+                shownAt_ = CursorCell{row + 1, 1};
+            }
             return;
         }
         ensureSegment(at.segment);
         screen_.moveCursor(std::max(rows_[at.segment], 1), at.column);
     }
+
+    // Where the cursor is shown while the next key is awaited, when that is
+    // not the screen's cursor.
+    std::optional<CursorCell> shownCursor() const { return shownAt_; }
 
 private:
     struct Cell {
@@ -81,28 +98,31 @@ private:
     // next row, or at the bottom of the text window (and on the row below it)
     // a scroll of the window and its bottom row.
     void ensureSegment(std::size_t segment) {
-        const int windowBottom = std::max(1, screen_.rows() - 1);
+        const int bottom = windowBottom();
         while (rows_.size() <= segment) {
             const int last = rows_.back();
-            if (last < windowBottom) {
+            if (last < bottom) {
                 rows_.push_back(last + 1);
                 continue;
             }
-            screen_.moveCursor(windowBottom, 1);
+            screen_.moveCursor(bottom, 1);
             screen_.newLine();
             for (int& row : rows_) {
-                if (row <= windowBottom) {
+                if (row <= bottom) {
                     --row;
                 }
             }
-            rows_.push_back(windowBottom);
+            rows_.push_back(bottom);
         }
     }
+
+    int windowBottom() const { return std::max(1, screen_.rows() - 1); }
 
     Screen& screen_;
     int startColumn_;
     std::vector<int> rows_;
     std::string shown_;
+    std::optional<CursorCell> shownAt_;
 };
 
 // While a line is edited its cells are rewritten again and again; a text
@@ -136,7 +156,7 @@ std::string Console::inputText(std::string_view prompt) {
             for (;;) {
                 const CursorShape shape =
                     editor.insertMode() ? CursorShape::Block : CursorShape::Underline;
-                const std::optional<Key> key = nextKey(true, shape);
+                const std::optional<Key> key = nextKey(true, shape, echo.shownCursor());
                 if (!key) {
                     return LineEnd::InputEnded;
                 }

@@ -106,6 +106,11 @@ void Screen::carriageReturn() {
     cursorColumn_ = 1;
 }
 
+void Screen::placeAfterRow(int row) {
+    cursorRow_ = std::clamp(row, 1, rows_);
+    cursorColumn_ = columns_ + 1;
+}
+
 void Screen::clearScreen() {
     for (int r = 1; r <= rows_; ++r) {
         blankRow(r, attribute_);

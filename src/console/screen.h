@@ -57,6 +57,9 @@ public:
     // CR of the direct console output: column 1, a pending wrap cancelled, no
     // row change (its LF is a newLine).
     void carriageReturn();
+    // The cursor after the last column of `row` (1 to R), the wrap pending, as
+    // writing that column leaves it. Writes nothing.
+    void placeAfterRow(int row);
     // Blanks row R in the given attribute (the hand-back at the end).
     void blankBottomRow(std::uint8_t attribute);
 

@@ -1,8 +1,10 @@
 // The programs on POSIX, built once per profile (DUDI_PROFILE): the terminal
-// presenter, or the stream display when standard output is not a terminal;
+// presenter, or the stream display when standard output is not a terminal or
+// is a dumb one (terminal_type.h);
 // the terminal keyboard in raw mode with its signal handlers; the drive table
 // over the host's files.
 #include <clocale>
+#include <cstdio>
 #include <memory>
 
 #include "platform/posix/descriptor_output.h"
@@ -14,8 +16,10 @@
 #include "platform/posix/standard_handles.h"
 #include "platform/posix/terminal_display.h"
 #include "platform/stream_display.h"
+#include "platform/terminal_type.h"
 #include "selector/build_profile.h"
 #include "selector/driver.h"
+#include "selector/program_arguments.h"
 
 #include <unistd.h>
 
@@ -36,8 +40,13 @@ private:
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     using namespace dudi;
+    if (const auto text =
+            informationAsked(DUDI_PROFILE, DUDI_VERSION, argc, argv, ArgumentStyle::Posix)) {
+        std::fputs(text->c_str(), stdout);
+        return 0;
+    }
     openClosedStandardHandles();
     ignoreBrokenPipes();
     if (!localeNameSettlesCharacterSet()) {
@@ -49,13 +58,15 @@ int main() {
     PosixDosConsole dosConsole(consoleOutput);
     std::unique_ptr<Display> display;
     TextStream* stream = nullptr;
-    if (dosConsole.standardOutputIsConsole()) {
+    if (dosConsole.standardOutputIsConsole() && terminalTakesEscapes(processEnvironment("TERM"))) {
         display = std::make_unique<TerminalDisplay>(std::make_unique<SharedOutput>(consoleOutput),
                                                     characterSet);
     } else {
+        terminal.omitDisplayReset();
+        // On a terminal, raw mode has its output processing off: CR LF ends a line.
         auto streamDisplay = std::make_unique<StreamDisplay>(
-            [&consoleOutput](std::string_view bytes) { consoleOutput.write(bytes); }, "\n",
-            characterSet);
+            [&consoleOutput](std::string_view bytes) { consoleOutput.write(bytes); },
+            dosConsole.standardOutputIsConsole() ? "\r\n" : "\n", characterSet);
         stream = streamDisplay.get();
         display = std::move(streamDisplay);
     }

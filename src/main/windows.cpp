@@ -2,6 +2,7 @@
 // stream when standard output is not the console; the console keyboard with its control handler;
 // the system's drives and files. A run ended by closing the console (a log-off, a shutdown) ends
 // the process once it has made its end, with the exit code the system's handler gives.
+#include <cstdio>
 #include <memory>
 
 #include "platform/stream_display.h"
@@ -14,6 +15,7 @@
 #include "platform/windows/win32_keyboard.h"
 #include "selector/build_profile.h"
 #include "selector/driver.h"
+#include "selector/program_arguments.h"
 
 namespace dudi {
 
@@ -42,8 +44,13 @@ int runInConsole(const BuildProfile& profile, const StandardHandles& handles) {
 
 }  // namespace dudi
 
-int main() {
+int main(int argc, char** argv) {
     using namespace dudi;
+    if (const auto text =
+            informationAsked(DUDI_PROFILE, DUDI_VERSION, argc, argv, ArgumentStyle::Windows)) {
+        std::fputs(text->c_str(), stdout);
+        return 0;
+    }
     // Before any handle of the program's own is made (see StandardHandles).
     const StandardHandles handles = StandardHandles::ofProcess();
     ConsoleBreak consoleBreak;

@@ -1,14 +1,15 @@
 // The display when standard output is not a terminal or the console (a file,
-// a pipe): the written text goes out as a stream of characters, without
-// positions or colours.
+// a pipe), or is a terminal that takes no escape sequences (terminal_type.h):
+// the written text goes out as a stream of characters, without positions or
+// colours.
 //
 // - Each character written into a cell goes out as its code page 437 glyph in
 //   the character set given (character_set.h: UTF-8, or an 8-bit set with
 //   ASCII stand-ins; printable ASCII is itself, code 0 is a space), so no byte
 //   of a cell is ever written as a control character.
-// - Each line end asked for (newLine, CR or LF in a text) is the platform's
-//   line end: LF on POSIX, CR LF on Windows. Wraps, cursor moves and colours
-//   leave no trace.
+// - Each line end asked for (newLine, CR or LF in a text) is the line end
+//   given: LF for a file or a pipe on POSIX, CR LF on Windows and on a dumb
+//   terminal. Wraps, cursor moves and colours leave no trace.
 // - present() writes what has gathered since the last one, in one write;
 //   release() does the same and ends an unfinished last line.
 // - beep() writes nothing: a stream is text for a file or a pipe.

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/number.h"
+#include "console/run_error.h"
 #include "console/text_channel.h"
 #include "selector/run_state.h"
 
@@ -13,9 +14,19 @@ namespace {
 
 constexpr int kChannel = 1;
 
-// Counts saturate: a count past the table's limits only has to stay past them.
+// The line count of a slot saturates: past the 15 lines kept it only has to
+// stay past them.
 std::int16_t countUp(std::int16_t count) {
     return count < INT16_MAX ? count + 1 : count;
+}
+
+// The count of header lines is a 16-bit integer that the menu screen compares:
+// one more than 32,767 does not fit it, error 6.
+std::int16_t countSelection(std::int16_t count) {
+    if (count == INT16_MAX) {
+        throw RunError::numbered(err::Overflow);
+    }
+    return static_cast<std::int16_t>(count + 1);
 }
 
 void storeText(std::string& slot, std::string_view text, StringSpace& strings) {
@@ -93,7 +104,7 @@ void loadDudiTable(RunState& run, TextChannel& channels, StringSpace& strings) {
         storeLineCount();
         run.at(170);
         lineCount = 0;
-        table.selectionCount = countUp(table.selectionCount);
+        table.selectionCount = countSelection(table.selectionCount);
         DudiEntry* slot = slotOf(table.selectionCount);
         run.at(180);
         std::int16_t colour = 6;

@@ -57,7 +57,8 @@ std::optional<HeaderLine> parseHeaderLine(std::string_view line);
 
 // Statements 70 to 280: reads channel 1, open for input on the definition
 // file, to its end into `run.table`. Header lines beyond the 32nd are counted
-// but not kept, and so are command lines beyond the 15th of a slot.
+// but not kept, and so are command lines beyond the 15th of a slot; a count of
+// header lines past 32,767 raises RunError 6 at 170.
 void loadDudiTable(RunState& run, TextChannel& channels, StringSpace& strings);
 
 }  // namespace dudi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real programs in a real 80x25 terminal (tmux): the drawn menu with its
-# glyphs and colours, typing and editing the answer, "Redo from start", X and
-# Ctrl+C, and the terminal's settings after every end.
+# glyphs and colours, typing and editing the answer, an answer up to the last
+# column, "Redo from start", X and Ctrl+C, --help, TERM=dumb, the key prompt's
+# cursor, and the terminal's settings after every end.
 source "$(dirname "$0")/lib.sh"
 
 # start DIR BUILD: a fresh run on the 12-entry menu with drive B in DIR/b.
@@ -80,6 +81,77 @@ tmux_keys q
 ends "$d" "Ctrl+C"
 expect_eq "Ctrl+C leaves control.bat empty" "$(bytes_of "$d/control.bat")" "$(bytes '')"
 expect_eq "Ctrl+C writes no error hand-off" "$(ls "$d/b")" ""
+
+# An answer that ends on the last column leaves the wrap pending: '1' and 38
+# blanks from (22, 42) end with the cursor at (23, 1), and 199 characters (to
+# (24, 80)) scroll the window once, at Enter.
+cursor_at() { tmux_pane display -p '#{cursor_y},#{cursor_x}'; }
+d=$(fresh_dir)
+menu12 >"$d/selbox1.dat"
+start "$d" selbox1
+tmux_keys 1
+tmux_keys -l "$(printf '%38s' '')"
+tmux_keys Enter
+ends "$d" "39-character answer"
+expect_eq "39-character answer: hand-off" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 1\r\n')"
+expect_eq "39-character answer: cursor at (23, 1)" "$(cursor_at)" "22,0"
+expect_eq "39-character answer: no scroll" "$(tmux_screen | sed -n 2p)" \
+    "                   ║    APPLICATIONS  DUDI  1     ║"
+
+d=$(fresh_dir)
+menu12 >"$d/selbox1.dat"
+start "$d" selbox1
+tmux_keys 2
+tmux_keys -l "$(printf '%198s' '')"
+cursor_is() { [ "$(cursor_at)" = "$1" ]; }
+wait_until "the cursor on (24, 80) after 199 characters" cursor_is "23,79"
+expect_eq "199 characters typed: no scroll yet" "$(tmux_screen | sed -n 1p)" \
+    "                   ╔══════════════════════════════╗"
+tmux_keys Enter
+ends "$d" "199-character answer"
+expect_eq "199-character answer: hand-off" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 2\r\n')"
+expect_eq "199-character answer: one scroll" "$(tmux_screen | sed -n 1p)" \
+    "                   ║    APPLICATIONS  DUDI  1     ║"
+expect_eq "199-character answer: the answer row one up" "$(tmux_screen | sed -n 21p)" \
+    "     ║ Enter your selection please ... ? 2"
+expect_eq "199-character answer: cursor at (24, 1)" "$(cursor_at)" "23,0"
+
+# --help and --version as the only argument: the text, exit code 0, and no
+# file touched, also where no definition file is.
+for option in --help --version; do
+    d=$(fresh_dir)
+    mkdir "$d/b"
+    tmux_command "$d" "DUDI_DRIVE_B='$d/b' '$DUDI_BUILD/selbox1' $option"
+    ends "$d" "$option"
+    expect_eq "$option: the version" "$(tmux_screen | grep -c '^selbox1 (Dudi selector) [0-9]')" 1
+    expect_eq "$option: the usage" "$(tmux_screen | grep -c '^Usage: selbox1 ')" \
+        "$([ "$option" = --help ] && echo 1 || echo 0)"
+    expect_eq "$option: no control.bat" "$(bytes_of "$d/control.bat")" "<absent>"
+    expect_eq "$option: no error hand-off" "$(ls "$d/b")" ""
+done
+
+# TERM=dumb: the menu as lines of text, with no escape sequence; the answer
+# works. The raw bytes are taken by script(1) between tmux and the program.
+d=$(fresh_dir)
+menu12 >"$d/selbox1.dat"
+mkdir "$d/b"
+tmux_command "$d" "env TERM=dumb DUDI_DRIVE_B='$d/b' script -qfec '$DUDI_BUILD/selbox1' .raw"
+wait_for_screen "Type X to EXIT"
+tmux_keys 3 Enter
+ends "$d" "TERM=dumb"
+expect_eq "TERM=dumb: no escape sequence" "$(LC_ALL=C grep -c $'\e' "$d/.raw")" 0
+expect_eq "TERM=dumb: each line at column 1" "$(tmux_screen | grep -c '^║ Type X to EXIT ║$')" 1
+expect_eq "TERM=dumb: the answer works" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 3\r\n')"
+
+# The key prompt after the refusal of more than 32 selections shows the cursor.
+d=$(fresh_dir)
+for i in $(seq 1 33); do printf '***Item %d\r\n' "$i"; done >"$d/selbox1.dat"
+mkdir "$d/b"
+tmux_start "$d" selbox1 "DUDI_DRIVE_B=$d/b"
+wait_for_key_prompt "$(program_pid "$d")"
+expect_eq "key prompt: the cursor shown" "$(tmux_pane display -p '#{cursor_flag}')" 1
+tmux_keys q
+ends "$d" "key prompt after STOP"
 
 # An 8-bit locale: the glyphs in its character set, never a byte from 80h to
 # 9Fh. KOI8-R has the menu's double box lines; the locale need not be

@@ -16,6 +16,15 @@ printf '***#%%#Payroll\r\npay\r\n' >"$d/selbox1.dat"
 expect_eq "13 at 220" "$(bytes_of "$d/b/control.bat")" "$(trap_file 13 220)"
 expect_eq "13 at 220 leaves control.bat absent" "$(bytes_of "$d/control.bat")" "<absent>"
 
+# 6 at 170: one header line more than a 16-bit count holds.
+d=$(fresh_dir)
+mkdir "$d/b"
+yes $'***\r' | head -n 32768 >"$d/selbox1.dat"
+(cd "$d" && DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" </dev/null >"$d/out")
+expect_eq "6 at 170" "$(bytes_of "$d/b/control.bat")" "$(trap_file 6 170)"
+expect_eq "6 at 170 leaves control.bat absent" "$(bytes_of "$d/control.bat")" "<absent>"
+expect_eq "6 at 170 draws nothing" "$(bytes_of "$d/out")" "$(bytes '')"
+
 # 5 at 790 in a real terminal: the menu drawn up to the failing entry.
 d=$(fresh_dir)
 printf '***First\r\n***#99#Bad\r\n***Third\r\n' >"$d/selbox1.dat"

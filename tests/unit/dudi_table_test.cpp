@@ -16,6 +16,14 @@ struct Loaded {
     std::optional<std::uint16_t> statement;
 };
 
+std::string repeated(std::string_view line, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+        text += line;
+    }
+    return text;
+}
+
 Loaded load(const std::string& content, std::size_t stringSpace = kStringSpaceBytes) {
     test::MemoryFiles files;
     files.files["C:\\SELBOX1.DAT"] = content;
@@ -109,6 +117,10 @@ TEST(DudiTable, BeyondTheTableLinesAreCountedButNotKept) {
     EXPECT_EQ(r.table.entry(1).line(15), "line15");
     EXPECT_EQ(r.table.entry(32).title, "S32");
     EXPECT_EQ(r.table.entry(32).lineCount, 1);
+
+    const Loaded most = load(repeated("***\r\n", 32767));
+    ASSERT_FALSE(most.error);
+    EXPECT_EQ(most.table.selectionCount, 32767);
 }
 
 TEST(DudiTable, FailuresNameTheirStatement) {
@@ -124,6 +136,7 @@ TEST(DudiTable, FailuresNameTheirStatement) {
         {"line over 32,766 bytes", std::string(40000, 'a') + "\r\n", kStringSpaceBytes, 5, 110},
         {"string space used up", std::string(600, 'a') + "\r\n" + std::string(600, 'b'), 1000, 14,
          110},
+        {"32,768 header lines", repeated("***\r\n", 32768), kStringSpaceBytes, 6, 170},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,6 +22,7 @@ public:
 
     std::optional<Key> readKey() override {
         shown.push_back({display_.cursorRow, display_.cursorColumn, display_.cursorShape});
+        visible.push_back(display_.cursorVisible);
         return ScriptedKeyboard::readKey();
     }
 
@@ -32,6 +33,7 @@ public:
         friend bool operator==(const Shown&, const Shown&) = default;
     };
     std::vector<Shown> shown;
+    std::vector<bool> visible;
 
 private:
     const test::MemoryDisplay& display_;
@@ -100,16 +102,24 @@ TEST_F(LineInputTest, PrintsThePromptText) {
     EXPECT_EQ(cells(5, 1, 7), "Name? x");
 }
 
+// Enter goes to column 1 of the row below the end of the text. A text that
+// ends on the last column leaves the wrap pending: no row is left empty, and
+// the window scrolls only when the line end runs past its bottom.
 TEST_F(LineInputTest, EnterMovesBelowTheEndOfTheText) {
     const struct {
         const char* name;
         int typed;
         std::vector<Key> then;
+        std::size_t length;  // of the answer
         std::pair<int, int> after;
+        int questionRow;  // of the "? " afterwards
     } cases[] = {
-        {"empty line", 0, {}, {23, 1}},
-        {"text up to the last column", 39, {}, {24, 1}},
-        {"wrapped text, cursor at its start", 45, {Key::of(KeyCode::Home)}, {24, 1}},
+        {"empty line", 0, {}, 0, {23, 1}, 22},
+        {"text up to the last column", 39, {}, 39, {23, 1}, 22},
+        {"cut back to the last column", 40, {Key::typed(0x08)}, 39, {23, 1}, 22},
+        {"wrapped text, cursor at its start", 45, {Key::of(KeyCode::Home)}, 45, {24, 1}, 22},
+        {"ending on the last column of row 23", 119, {}, 119, {24, 1}, 22},
+        {"ending on the last column of row 24", 199, {}, 199, {24, 1}, 21},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,8 +129,37 @@ TEST_F(LineInputTest, EnterMovesBelowTheEndOfTheText) {
             keyboard.push(k);
         }
         keyboard.type("\r");
-        EXPECT_EQ(console.inputText("").size(), static_cast<std::size_t>(c.typed));
+        EXPECT_EQ(console.inputText("").size(), c.length);
         EXPECT_EQ(cursor(), c.after);
+        EXPECT_EQ(cells(c.questionRow, 40, 2), "? ");
+    }
+}
+
+// While the text ends on the last column, the wrap waits: the cursor is shown
+// on the next row's first cell where that row is in the window, on the last
+// column where the next character would scroll the window first.
+TEST_F(LineInputTest, AFullRowWaitsForTheNextCharacter) {
+    const struct {
+        const char* name;
+        int column;  // where the question is asked, on row 22
+        std::string typed;
+        std::pair<int, int> text;   // the screen's cursor afterwards
+        std::pair<int, int> shown;  // where the cursor is shown
+    } cases[] = {
+        {"row 22 full", 40, std::string(39, 'a'), {22, 81}, {23, 1}},
+        {"row 23 full", 40, std::string(119, 'a'), {23, 81}, {24, 1}},
+        {"row 24 full", 40, std::string(199, 'a'), {24, 81}, {24, 80}},
+        {"cut back to a full row", 40, std::string(40, 'a') + "\b", {22, 81}, {23, 1}},
+        {"question ends on the last column", 79, "", {22, 81}, {23, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        askAt(22, c.column);
+        keyboard.type(c.typed);
+        expectEndOfInput();
+        EXPECT_EQ(cursor(), c.text);
+        EXPECT_EQ(shownCursor(), c.shown);
+        EXPECT_EQ(cells(22, c.column, 2), "? ");
     }
 }
 
@@ -230,14 +269,25 @@ TEST_F(LineInputTest, RedoFromStartAsksAgainTwoRowsBelow) {
 }
 
 TEST_F(LineInputTest, RedoFromStartAtTheSelectionPromptScrolls) {
-    askAt(22, 40);
-    keyboard.type("\"a\"b\r\r");
-    EXPECT_EQ(console.inputText(""), "");
-    // Two line ends at the bottom of the window moved everything up twice.
-    EXPECT_EQ(cells(20, 40, 6), "? \"a\"b");
-    EXPECT_EQ(cells(22, 1, 15), "Redo from start");
-    EXPECT_EQ(cells(23, 1, 3), "?  ");
-    EXPECT_EQ(cursor(), std::make_pair(24, 1));
+    const struct {
+        const char* name;
+        std::string refused;
+    } cases[] = {
+        {"short", "\"a\"b"},
+        {"up to the last column", "1,2" + std::string(36, ' ')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        askAt(22, 40);
+        keyboard.type(c.refused + "\r\r");
+        EXPECT_EQ(console.inputText(""), "");
+        // Two line ends at the bottom of the window moved everything up twice.
+        EXPECT_EQ(cells(20, 40, 2 + c.refused.size()), "? " + c.refused);
+        EXPECT_EQ(cells(21, 1, 80), std::string(80, ' '));
+        EXPECT_EQ(cells(22, 1, 15), "Redo from start");
+        EXPECT_EQ(cells(23, 1, 3), "?  ");
+        EXPECT_EQ(cursor(), std::make_pair(24, 1));
+    }
 }
 
 TEST_F(LineInputTest, BreakLeavesTheCursorAfterTheText) {
@@ -285,6 +335,19 @@ TEST_F(LineInputTest, StreamsOnlyTheFinishedLine) {
     keyboard.type("c\r");
     EXPECT_EQ(console.inputText(""), "abc");
     EXPECT_EQ(display.stream, "? abc\n");
+}
+
+// The key prompt of the ends waits for a key as the line input does: with
+// the cursor shown after its text, also when the screen had it hidden.
+TEST_F(LineInputTest, TheKeyPromptShowsTheCursor) {
+    askAt(5, 1);
+    console.flush();
+    keyboard.type("q");
+    console.keyPrompt();
+    ASSERT_EQ(keyboard.visible.size(), 1u);
+    EXPECT_TRUE(keyboard.visible[0]);
+    EXPECT_EQ(keyboard.shown[0].row, 6);
+    EXPECT_EQ(keyboard.shown[0].column, 32);
 }
 
 TEST_F(LineInputTest, QuestionEndingAtTheRightEdgeKeepsItsPendingWrap) {

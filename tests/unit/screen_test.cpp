@@ -125,6 +125,32 @@ TEST_F(ScreenTest, AFullRowLeavesTheWrapPending) {
     EXPECT_EQ(moved.cursorColumn(), 81);
 }
 
+// On the window's last row the wrap waits as well: the window scrolls once,
+// when a character lands past the row or a line end follows, never before.
+TEST_F(ScreenTest, AFullLastWindowRowScrollsOnlyForWhatFollows) {
+    fillRows();
+    screen.moveCursor(24, 1);
+    screen.writeText(std::string(80, 'x'));
+    expectCursor(24, 81);
+    EXPECT_EQ(screen.cell(1, 1).code, 'A');
+    const struct {
+        const char* name;
+        std::function<void(Screen&)> then;
+        int column;
+    } cases[] = {{"a character", [](Screen& s) { s.writeText("y"); }, 2},
+                 {"a line end", [](Screen& s) { s.newLine(); }, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen s = screen;
+        c.then(s);
+        EXPECT_EQ(s.cell(1, 1).code, 'B');
+        EXPECT_EQ(s.cell(23, 80).code, 'x');
+        EXPECT_EQ(s.cell(24, 1).code, c.column == 2 ? 'y' : ' ');
+        EXPECT_EQ(s.cursorRow(), 24);
+        EXPECT_EQ(s.cursorColumn(), c.column);
+    }
+}
+
 TEST_F(ScreenTest, ALineEndAtTheWindowBottomScrollsTheWindowOnly) {
     fillRows();
     screen.setColour(14, 1);

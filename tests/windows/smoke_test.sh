@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows programs under Wine in a real 80x25 terminal (tmux): the console
 # tests of the unit suite, the menu drawn with its glyphs and colours, a
-# selection typed with the editing keys, a window of 40 columns, X, Ctrl+C, a
+# selection typed with the editing keys, a window of 40 columns, X, Ctrl+C,
+# answers up to the last column, /? and --help, a
 # missing definition file writing the error hand-off file on drive B:, runs
 # through a pipe (one whose reader has gone too), standard handles missing at
 # start, and the cut of control.bat on a disk that takes no new file.
@@ -142,6 +143,37 @@ wait_until "the end after a key at the prompt" key_ends_it
 ends "$d" "Ctrl+C"
 expect_eq "Ctrl+C leaves control.bat empty" "$(bytes_of "$d/control.bat")" "$(bytes '')"
 expect_eq "Ctrl+C writes no error hand-off" "$(ls "$d/b")" ""
+
+# An answer that ends on the last column leaves the wrap pending: '1' and 38
+# blanks end with the cursor at (23, 1); 199 characters scroll the window once,
+# at Enter.
+cursor_at() { tmux_pane display -p '#{cursor_y},#{cursor_x}'; }
+menu_run
+tmux_keys 1
+tmux_keys -l "$(printf '%38s' '')"
+tmux_keys Enter
+ends "$d" "39-character answer"
+expect_eq "39-character answer: selection 1" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 1\r\n')"
+expect_eq "39-character answer: cursor at (23, 1)" "$(cursor_at)" "22,0"
+menu_run
+tmux_keys 2
+tmux_keys -l "$(printf '%198s' '')"
+tmux_keys Enter
+ends "$d" "199-character answer"
+expect_eq "199-character answer: selection 2" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 2\r\n')"
+expect_eq "199-character answer: one scroll" "$(tmux_screen | sed -n 1p)" \
+    "                   ║    APPLICATIONS  DUDI  1     ║"
+
+# /?, --help and --version alone: the text and exit code 0, no file touched
+# where no definition file is.
+for option in /? --help --version; do
+    d=$(fresh_dir)
+    start "$d" selbox1.exe "'$option'"
+    ends "$d" "$option"
+    expect_eq "$option: the version" "$(tmux_screen | grep -c '^selbox1 (Dudi selector) [0-9]')" 1
+    expect_eq "$option: no control.bat" "$(bytes_of "$d/control.bat")" "<absent>"
+    expect_eq "$option: no error hand-off" "$(ls "$d/b")" ""
+done
 
 # A missing definition file: the error hand-off file on drive B:, error 53 at 60;
 # UTLBOX names it in upper case.

@@ -330,6 +330,10 @@ void PosixTerminal::restore() {
     }
 }
 
+void PosixTerminal::omitDisplayReset() {
+    state.outputIsTerminal = 0;
+}
+
 void PosixTerminal::discardInput() {
     if (isTerminal_) {
         ::tcflush(fd_, TCIFLUSH);

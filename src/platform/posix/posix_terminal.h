@@ -81,6 +81,11 @@ public:
     // that prints after it). Raw mode is not applied again afterwards.
     void restore();
 
+    // The display is the stream of text, even on a terminal (TERM=dumb): a
+    // fatal signal then gives the settings back without resetting colours
+    // and cursor, which the run never changed.
+    void omitDisplayReset();
+
     // SIGINT arrived (from kill, or from a Ctrl+C that no longer ends the
     // process). Taken once.
     bool takeInterrupt();
