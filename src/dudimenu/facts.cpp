@@ -58,6 +58,22 @@ std::string programName(const BuildProfile& build) {
     return name;
 }
 
+std::string definitionName(const BuildProfile& build) {
+    return std::string(build.definitionFileName);
+}
+
+// What NAME gives for each build, joined by SEPARATOR, or as "a, b or c".
+std::string listed(std::string (*name)(const BuildProfile&), std::string_view separator = "") {
+    std::string text;
+    for (std::size_t i = 0; i < kBuilds.size(); ++i) {
+        if (i > 0) {
+            text += !separator.empty() ? separator : i + 1 == kBuilds.size() ? " or " : ", ";
+        }
+        text += name(*kBuilds[i]);
+    }
+    return text;
+}
+
 void writeBuilds(std::ostream& out) {
     out << "# build_facts NAME: sets build, definition, handoff_name, error_name and\n"
            "# exit_command for the build NAME (any letter case); fails for no build.\n"
@@ -78,11 +94,10 @@ void writeBuilds(std::ostream& out) {
     out << "        *) return 1 ;;\n"
            "    esac\n"
            "}\n"
-           "build_names='";
-    for (std::size_t i = 0; i < kBuilds.size(); ++i) {
-        out << (i == 0 ? "" : i + 1 == kBuilds.size() ? " or " : ", ") << programName(*kBuilds[i]);
-    }
-    out << "'\n";
+           "# The builds' names and their definition files, for messages.\n";
+    out << "build_names=" << quoted(listed(&programName)) << "\n"
+        << "build_choices=" << quoted(listed(&programName, "|")) << "\n"
+        << "definition_names=" << quoted(listed(&definitionName)) << "\n";
 }
 
 void writeMessages(std::ostream& out) {
