@@ -549,9 +549,6 @@ PosixFiles::PosixFiles(const EnvironmentLookup& environment,
             drive.error = errno == ENAMETOOLONG ? err::BadFileName : err::DiskNotReady;
             continue;
         }
-        struct stat status {};
-        drive.writeProtected =
-            ::fstat(drive.root.get(), &status) == 0 && (status.st_mode & S_IWUSR) == 0;
     }
     // A write beyond the file-size limit is to fail (a short write, 61), not
     // to end the process.
@@ -559,6 +556,11 @@ PosixFiles::PosixFiles(const EnvironmentLookup& environment,
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGXFSZ, &ignore, &previousFileSizeAction_);
+}
+
+bool PosixFiles::Drive::writeProtected() const {
+    struct stat status {};
+    return root && ::fstat(root.get(), &status) == 0 && (status.st_mode & S_IWUSR) == 0;
 }
 
 PosixFiles::~PosixFiles() {
@@ -675,7 +677,7 @@ std::unique_ptr<DosOutputFile> PosixFiles::openOutput(std::string_view resolvedN
     Location location = locate(resolvedName, spelling, FileStep::OpenOutput);
     std::string name = location.name ? *location.name : location.createName;
     return openReplacedOutput(std::make_unique<PosixDirectory>(std::move(location.directory)),
-                              std::move(name), location.drive->writeProtected);
+                              std::move(name), location.drive->writeProtected());
 }
 
 }  // namespace dudi
