@@ -1,15 +1,21 @@
 # dudicheck: checks a definition file with the selector's own reader and draws
-# its menu with the selector's own screen steps (src/checker/).
+# its menu with the selector's own screen steps (src/checker/, portable code
+# only); its root for each system (src/main/dudicheck_<system>.cpp) gives it
+# the system's files and outputs.
 file(GLOB DUDI_CHECKER_SOURCES CONFIGURE_DEPENDS src/checker/*.cpp)
-list(REMOVE_ITEM DUDI_CHECKER_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/checker/main.cpp)
 add_library(dudi_checker STATIC ${DUDI_CHECKER_SOURCES})
 dudi_include_root(checker DUDI_CHECKER_INCLUDE checker)
 target_include_directories(dudi_checker PUBLIC ${DUDI_CHECKER_INCLUDE})
 target_compile_definitions(dudi_checker PRIVATE DUDI_VERSION="${PROJECT_VERSION}")
 target_link_libraries(dudi_checker PUBLIC dudi_core PRIVATE dudi_warnings)
 
-add_executable(dudicheck src/checker/main.cpp)
+add_executable(dudicheck src/main/dudicheck_${DUDI_SYSTEM}.cpp)
 target_link_libraries(dudicheck PRIVATE dudi_checker dudi_warnings)
+if(WIN32)
+    # The arguments as UTF-16 (wmain); the Win32 API as the Windows layer takes it.
+    target_link_libraries(dudicheck PRIVATE dudi_windows)
+    target_link_options(dudicheck PRIVATE -municode)
+endif()
 if(NOT DUDI_SANITIZE)
     target_link_options(dudicheck PRIVATE -static)
 endif()

@@ -41,7 +41,7 @@ install(FILES docs/menu.svg docs/terminal.md docs/signals-and-handles.md docs/ha
               docs/windows.md DESTINATION ${DUDI_DOC_DIR}/docs)
 install(FILES examples/selbox1.dat examples/selbox2.dat examples/UTLBOX.DAT examples/menu.bat
         DESTINATION ${DUDI_DOC_DIR}/examples)
-install(DIRECTORY examples/posix DESTINATION ${DUDI_DOC_DIR}/examples)
+install(DIRECTORY examples/posix examples/windows DESTINATION ${DUDI_DOC_DIR}/examples)
 # The programs are linked statically on purpose (the start-up time, see the
 # file): lintian is told so.
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides

@@ -21,7 +21,7 @@ cd "${1:-$(dirname "$0")/..}"
 # outside the rooms.
 room() {
     case $1 in
-    src/main/* | src/checker/main.cpp) room=main ;; # the composition roots, dudicheck's too
+    src/main/*) room=main ;; # the composition roots, dudicheck's too
     src/selector/*) room=selector ;;
     src/console/*) room=console ;;
     src/platform/posix/*) room=posix ;;

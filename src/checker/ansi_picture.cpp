@@ -1,7 +1,5 @@
 #include "checker/ansi_picture.h"
 
-#include <optional>
-
 #include "platform/cp437.h"
 #include "platform/pc_colours.h"
 
@@ -25,23 +23,31 @@ std::string sgr(std::uint8_t attribute) {
 
 }  // namespace
 
-std::string ansiPicture(const MenuPicture& picture) {
-    std::string text;
+std::vector<std::vector<ColourRun>> colourRuns(const MenuPicture& picture) {
+    std::vector<std::vector<ColourRun>> rows;
     for (int row = 1; row <= picture.rows; ++row) {
-        std::optional<std::uint8_t> current;
+        std::vector<ColourRun>& runs = rows.emplace_back();
         for (int column = 1; column <= picture.columns; ++column) {
             const ScreenCell& cell = picture.cell(row, column);
-            // A blank shows its background alone: any foreground in force will do.
             const bool blank = isBlank(cell.code);
-            const bool fits = current && (blank ? (*current & 0x70) == (cell.attribute & 0x70)
-                                                : *current == cell.attribute);
+            const bool fits =
+                !runs.empty() && (blank ? (runs.back().attribute & 0x70) == (cell.attribute & 0x70)
+                                        : runs.back().attribute == cell.attribute);
             if (!fits) {
-                const std::uint8_t attribute =
-                    blank ? static_cast<std::uint8_t>(cell.attribute & 0x70) : cell.attribute;
-                text += sgr(attribute);
-                current = attribute;
+                runs.push_back(ColourRun{
+                    blank ? static_cast<std::uint8_t>(cell.attribute & 0x70) : cell.attribute, ""});
             }
-            text += blank ? std::string_view(" ") : cp437Utf8(cell.code);
+            runs.back().text += blank ? std::string_view(" ") : cp437Utf8(cell.code);
+        }
+    }
+    return rows;
+}
+
+std::string ansiPicture(const MenuPicture& picture) {
+    std::string text;
+    for (const std::vector<ColourRun>& runs : colourRuns(picture)) {
+        for (const ColourRun& run : runs) {
+            text += sgr(run.attribute) + run.text;
         }
         text += "\x1b[0m\n";
     }

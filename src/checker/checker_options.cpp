@@ -1,5 +1,6 @@
 #include "checker/checker_options.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/dos_letters.h"
@@ -30,9 +31,13 @@ const BuildProfile* buildNamed(std::string_view name) {
     return nullptr;
 }
 
+std::string_view baseName(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 const BuildProfile& buildForFile(std::string_view path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string_view base = baseName(path);
     for (const NamedBuild& build : kBuilds) {
         if (sameIgnoringCase(build.profile->definitionFileName, base)) {
             return *build.profile;
@@ -72,6 +77,20 @@ CheckerOptions parseCheckerOptions(std::span<const std::string_view> arguments) 
         }
         if (argument == "--preview") {
             options.preview = true;
+            continue;
+        }
+        if (argument == "--color" || argument.starts_with("--color=")) {
+            const std::string_view when =
+                argument.substr(std::min<std::size_t>(argument.size(), 8));
+            if (argument == "--color" || when == "always") {
+                options.colour = CheckerOptions::Colour::Always;
+            } else if (when == "auto") {
+                options.colour = CheckerOptions::Colour::Auto;
+            } else if (when == "never") {
+                options.colour = CheckerOptions::Colour::Never;
+            } else {
+                return fail("'--color' is auto, always or never, not '" + std::string(when) + "'");
+            }
             continue;
         }
         if (argument == "--commands") {

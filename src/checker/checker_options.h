@@ -1,9 +1,10 @@
 // The command line of dudicheck:
-//   dudicheck [--build selbox1|selbox2|utlbox] [--preview [--svg FILE]] FILE
+//   dudicheck [--build selbox1|selbox2|utlbox] [--preview [--svg FILE] [--color[=WHEN]]] FILE
 //   dudicheck [--build selbox1|selbox2|utlbox] --fix OUT [--commands] [--force] FILE
 //   dudicheck --help | --version
-// Options may come in any order, as "--build NAME" or "--build=NAME"; "--"
-// ends the options. Pure.
+// Options may come in any order, as "--build NAME" or "--build=NAME" (but
+// "--color" or "--color=WHEN" only, WHEN auto, always or never); "--" ends
+// the options. Pure.
 #pragma once
 
 #include <optional>
@@ -20,6 +21,8 @@ struct CheckerOptions {
     Action action = Action::Check;
     const BuildProfile* build = nullptr;  // none given: chosen by the file's name
     bool preview = false;
+    enum class Colour { Auto, Always, Never };
+    Colour colour = Colour::Auto;  // auto: when standard output is a terminal
     std::optional<std::string> svgFile;
     std::optional<std::string> fixFile;  // --fix: where the corrected copy goes
     bool fixCommands = false;            // --commands: command lines converted too
@@ -29,6 +32,9 @@ struct CheckerOptions {
 };
 
 CheckerOptions parseCheckerOptions(std::span<const std::string_view> arguments);
+
+// The last part of a path: after its last "/", or "\\" as on Windows.
+std::string_view baseName(std::string_view path);
 
 // The build whose definition file has this name (without regard to letter
 // case, as the builds find it); SELBOX1 for any other name.

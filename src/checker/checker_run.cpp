@@ -1,12 +1,13 @@
 #include "checker/checker_run.h"
 
-#include "checker/ansi_picture.h"
+#include <sstream>
+
 #include "checker/check_report.h"
 #include "checker/checker_options.h"
 #include "checker/definition_check.h"
 #include "checker/definition_fix.h"
 #include "checker/definition_layout.h"
-#include "checker/menu_preview.h"
+#include "checker/output_file.h"
 #include "checker/plain_picture.h"
 #include "checker/printable_text.h"
 #include "checker/selector_reading.h"
@@ -22,14 +23,18 @@ namespace dudi {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: dudicheck [--build selbox1|selbox2|utlbox] [--preview [--svg FILE]] FILE\n"
+    "Usage: dudicheck [--build selbox1|selbox2|utlbox] [--preview [--svg FILE]\n"
+    "                 [--color[=WHEN]]] FILE\n"
     "       dudicheck [--build selbox1|selbox2|utlbox] --fix OUT [--commands] [--force] FILE\n"
     "Checks a definition file of the Dudi selector: reads it as the build does and\n"
     "reports its selections and every problem the build would meet or pass over.\n"
     "\n"
     "  --build NAME  the build that reads the file (default: the build whose\n"
     "                definition file has FILE's name, else selbox1)\n"
-    "  --preview     show the menu screen the build draws, in colour\n"
+    "  --preview     show the menu screen the build draws\n"
+    "  --color=WHEN  with --preview: the screen in colour always, never, or auto\n"
+    "                (the default: when standard output is a terminal);\n"
+    "                --color alone is always\n"
     "  --svg FILE    with --preview: write the screen as an SVG picture to FILE\n"
     "  --fix OUT     write a corrected copy of FILE to OUT (FILE is never changed):\n"
     "                CR LF line ends, no byte order mark, UTF-8, UTF-16 and UTF-32\n"
@@ -41,13 +46,10 @@ constexpr std::string_view kUsage =
     "  --help        show this help and end\n"
     "  --version     show the version and end\n"
     "\n"
-    "Exit status: 0 no problems, 1 problems found, 2 a usage or file error.\n"
+    "Exit status: 0 the menu works (warnings allowed; with --fix, a working copy\n"
+    "written), 1 the menu is broken or the copy not written, 2 could not run (a\n"
+    "usage error, a file that cannot be read or written).\n"
     "See dudicheck(1) and dudi(5).\n";
-
-std::string baseName(std::string_view path) {
-    const std::size_t slash = path.find_last_of('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
 
 std::string plural(std::size_t count, std::string_view word) {
     return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
@@ -76,7 +78,7 @@ Checked checkBytes(const std::string& bytes, const std::string& path, const Buil
     c.reading = readAsSelector(bytes, c.layout, profile);
     c.picture = drawMenuPicture(c.reading, profile);
     c.check = checkDefinition(c.layout, c.reading, c.picture, profile);
-    const std::string fileName = baseName(path);
+    const std::string_view fileName = baseName(path);
     if (!sameIgnoringCase(fileName, profile.definitionFileName)) {
         c.check.findings.insert(
             c.check.findings.begin(),
@@ -88,8 +90,9 @@ Checked checkBytes(const std::string& bytes, const std::string& path, const Buil
     return c;
 }
 
+// Warnings and notes leave a menu that works.
 int statusOf(const DefinitionCheck& check) {
-    return check.problems() ? kCheckProblems : kCheckClean;
+    return check.count(Severity::Error) > 0 ? kCheckBroken : kCheckUsable;
 }
 
 // --fix: the copy written unless characters without a glyph are left (and
@@ -99,11 +102,6 @@ int runFix(const CheckerOptions& options, const std::string& bytes, const BuildP
     const std::string& target = *options.fixFile;
     const std::string shownFile = printableText(options.file);
     const std::string shownTarget = printableText(target);
-    if (target == options.file || files.same(target, options.file)) {
-        err << "dudicheck: " << shownTarget << " is the file to fix: the copy goes to another file"
-            << "\n";
-        return kCheckUsage;
-    }
     const DefinitionFix fix = fixDefinition(bytes, options.fixCommands);
     for (const Unconvertible& u : fix.unconvertible) {
         out << shownFile << ":" << u.line << ": " << (options.force ? "warning" : "error") << ": \""
@@ -115,12 +113,12 @@ int runFix(const CheckerOptions& options, const std::string& bytes, const BuildP
     if (!fix.unconvertible.empty() && !options.force) {
         out << plural(fix.unconvertible.size(), "character") << " without a glyph; " << shownTarget
             << " not written.\n";
-        return kCheckProblems;
+        return kCheckBroken;
     }
     std::string error;
-    if (!files.write(target, fix.bytes, error)) {
+    if (!writeOutputFile(files, target, options.file, fix.bytes, error)) {
         err << "dudicheck: " << shownTarget << ": " << error << "\n";
-        return kCheckUsage;
+        return kCheckCouldNotRun;
     }
     std::string changes;
     const auto change = [&changes](const std::string& what) {
@@ -146,31 +144,41 @@ int runFix(const CheckerOptions& options, const std::string& bytes, const BuildP
     return statusOf(copy.check);
 }
 
-}  // namespace
-
-int runChecker(std::span<const std::string_view> arguments, CheckerFiles& files, std::ostream& out,
-               std::ostream& err, PreviewStyle style) {
+// The run, its standard output gathered in `out` and handed to `output`
+// where a picture in colour goes between the texts.
+int runCheck(std::span<const std::string_view> arguments, CheckerFiles& files,
+             CheckerOutput& output, std::ostringstream& out, std::ostream& err, bool terminal) {
     const CheckerOptions options = parseCheckerOptions(arguments);
     if (!options.error.empty()) {
         err << "dudicheck: " << printableText(options.error)
             << "\nTry 'dudicheck --help' for more.\n";
-        return kCheckUsage;
+        return kCheckCouldNotRun;
     }
     if (options.action == CheckerOptions::Action::Help) {
         out << kUsage;
-        return kCheckClean;
+        return kCheckUsable;
     }
     if (options.action == CheckerOptions::Action::Version) {
         out << "dudicheck (Dudi selector) " << DUDI_VERSION << "\n";
-        return kCheckClean;
+        return kCheckUsable;
     }
 
     const std::string shownFile = printableText(options.file);
     std::string error;
-    const std::optional<std::string> bytes = files.read(options.file, error);
+    const std::optional<std::string> bytes = readDefinitionFile(files, options.file, error);
     if (!bytes) {
         err << "dudicheck: " << shownFile << ": " << error << "\n";
-        return kCheckUsage;
+        return kCheckCouldNotRun;
+    }
+    // A name that may not be written is refused before any work is done.
+    for (const std::optional<std::string>& target : {options.svgFile, options.fixFile}) {
+        if (target) {
+            if (const std::optional<std::string> refusal =
+                    outputRefusal(files, *target, options.file)) {
+                err << "dudicheck: " << printableText(*target) << ": " << *refusal << "\n";
+                return kCheckCouldNotRun;
+            }
+        }
     }
     if (options.fixFile) {
         // The copy is read by the build whose file it becomes, else as the original.
@@ -190,21 +198,28 @@ int runChecker(std::span<const std::string_view> arguments, CheckerFiles& files,
     } else if (options.svgFile) {
         if (c.picture.end == MenuPicture::End::NotDrawn) {
             err << "dudicheck: " << describeOutcome(check, profile) << "\n";
-            return kCheckProblems;
+            return kCheckBroken;
         }
         const std::string title =
             buildName(profile) + " menu from " + printableText(baseName(options.file));
-        if (!files.write(*options.svgFile, svgPicture(c.picture, title), error)) {
+        if (!writeOutputFile(files, *options.svgFile, options.file, svgPicture(c.picture, title),
+                             error)) {
             err << "dudicheck: " << printableText(*options.svgFile) << ": " << error << "\n";
-            return kCheckUsage;
+            return kCheckCouldNotRun;
         }
         out << formatFindings(check, shownFile);
     } else {
         if (c.picture.end == MenuPicture::End::NotDrawn) {
             out << describeOutcome(check, profile) << "\n";
         } else {
-            out << (style == PreviewStyle::Colour ? ansiPicture(c.picture)
-                                                  : plainPicture(c.picture));
+            if (options.colour == CheckerOptions::Colour::Always ||
+                (options.colour == CheckerOptions::Colour::Auto && terminal)) {
+                output.text(out.str());
+                out.str("");
+                output.colourPicture(c.picture);
+            } else {
+                out << plainPicture(c.picture);
+            }
             if (check.outcome.kind != MenuOutcome::Kind::Shown) {
                 out << describeOutcome(check, profile) << "\n";
             }
@@ -212,6 +227,16 @@ int runChecker(std::span<const std::string_view> arguments, CheckerFiles& files,
         out << formatFindings(check, shownFile);
     }
     return statusOf(check);
+}
+
+}  // namespace
+
+int runChecker(std::span<const std::string_view> arguments, CheckerFiles& files,
+               CheckerOutput& output, std::ostream& err, bool terminal) {
+    std::ostringstream out;
+    const int status = runCheck(arguments, files, output, out, err, terminal);
+    output.text(out.str());
+    return status;
 }
 
 }  // namespace dudi

@@ -1,42 +1,36 @@
 // One run of dudicheck over its arguments: the options, the file read, the
-// report, the preview or the corrected copy written, and the exit status (0
-// clean, 1 problems found, 2 a usage or file error). The files and the output
-// are the caller's.
+// report, the preview or the corrected copy written, and the exit status: 0
+// the menu works (warnings allowed; with --fix, a copy written that works), 1
+// the menu is broken (or the copy not written), 2 dudicheck could not do what
+// it was asked (a usage error, a file that cannot be read or written). The
+// files and the outputs are the caller's.
 #pragma once
 
-#include <optional>
 #include <ostream>
 #include <span>
-#include <string>
 #include <string_view>
+
+#include "checker/checker_files.h"
+#include "checker/menu_preview.h"
 
 namespace dudi {
 
-class CheckerFiles {
+inline constexpr int kCheckUsable = 0;
+inline constexpr int kCheckBroken = 1;
+inline constexpr int kCheckCouldNotRun = 2;
+
+// Standard output: UTF-8 text, and the preview's picture when it is shown in
+// colour.
+class CheckerOutput {
 public:
-    virtual ~CheckerFiles() = default;
-    // The file's bytes; empty with `error` set when it cannot be read (no
-    // regular file, or larger than kLargestDefinition).
-    virtual std::optional<std::string> read(const std::string& path, std::string& error) = 0;
-    // False with `error` set when it cannot be written.
-    virtual bool write(const std::string& path, std::string_view bytes, std::string& error) = 0;
-    // Whether two names name the same existing file.
-    virtual bool same(const std::string& a, const std::string& b) = 0;
+    virtual ~CheckerOutput() = default;
+    virtual void text(std::string_view text) = 0;
+    virtual void colourPicture(const MenuPicture& picture) = 0;
 };
 
-inline constexpr int kCheckClean = 0;
-inline constexpr int kCheckProblems = 1;
-inline constexpr int kCheckUsage = 2;
-
-// The largest file read: far beyond what the selector holds (about 60,000
-// bytes of text), and small enough that checking it stays within memory.
-inline constexpr std::size_t kLargestDefinition = 1 << 20;
-
-// How the preview is shown: in colour (ANSI), or as plain text for a console
-// that takes no escape sequences.
-enum class PreviewStyle { Colour, Plain };
-
-int runChecker(std::span<const std::string_view> arguments, CheckerFiles& files, std::ostream& out,
-               std::ostream& err, PreviewStyle style = PreviewStyle::Colour);
+// `terminal`: standard output is a terminal or a console that shows colour
+// (the preview's colours for --color=auto).
+int runChecker(std::span<const std::string_view> arguments, CheckerFiles& files,
+               CheckerOutput& output, std::ostream& err, bool terminal);
 
 }  // namespace dudi

@@ -9,6 +9,7 @@
 #include "console/number.h"
 #include "console/run_error.h"
 #include "platform/cp437.h"
+#include "selector/statements.h"
 
 namespace dudi {
 
@@ -19,6 +20,27 @@ constexpr int kHighestColour = 31;
 constexpr std::size_t kLongestLine = 32766;
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kFixRemedy = "dudicheck --fix OUT FILE writes a converted copy";
+
+// The statement that names a failure in the step of statement `number`, as the
+// selector's statement table gives it; a number that is no statement with
+// operations of its own does not compile.
+consteval std::uint16_t statementOf(std::uint16_t number) {
+    const std::optional<std::uint16_t> named = kStatementTable.lookup(failurePointIn(number));
+    if (!named || *named != number) {
+        throw "not a statement with operations of its own";
+    }
+    return *named;
+}
+
+// The steps whose failures the findings foretell.
+constexpr std::uint16_t kLineRead = statementOf(110);        // a line longer than a string
+constexpr std::uint16_t kColourCodeRead = statementOf(220);  // a code that is no number
+constexpr std::uint16_t kStopped = statementOf(500);         // more than 32 selections
+constexpr std::uint16_t kEntryColour = statementOf(790);     // a colour outside 0 to 31
+
+std::string atStatement(std::uint16_t statement) {
+    return " at " + std::to_string(statement);
+}
 
 // Whether the bytes hold a valid UTF-8 multibyte sequence.
 bool holdsUtf8(std::string_view bytes) {
@@ -173,8 +195,8 @@ private:
             if (line.text.size() > kLongestLine) {
                 add(Severity::Error, FindingKind::LineTooLong, line.firstLine,
                     "a line of " + std::to_string(line.text.size()) +
-                        " bytes: the reading stops with " + errorText(5) +
-                        " at 110, since a line holds at most 32,766 bytes");
+                        " bytes: the reading stops with " + errorText(err::IllegalFunctionCall) +
+                        atStatement(kLineRead) + ", since a line holds at most 32,766 bytes");
             }
         }
         if (layout_.nulBytes > 0) {
@@ -217,8 +239,9 @@ private:
                 fileLine(headers_[kMaxSelections].lineIndex),
                 "selection 33 of " + std::to_string(headers_.size()) +
                     ": a menu of more than 32 selections is refused (\"TOO MANY DUDI "
-                    "SELECTIONS\", then STOP at 500, and " +
-                    std::string(profile_.handOffFileName) + " is left empty)");
+                    "SELECTIONS\", then STOP" +
+                    atStatement(kStopped) + ", and " + std::string(profile_.handOffFileName) +
+                    " is left empty)");
         }
     }
 
@@ -250,12 +273,14 @@ private:
         if (!colour) {
             add(Severity::Error, FindingKind::ColourTypeMismatch, line,
                 "the colour code " + quoted(code) + " is no number the reader can take: the " +
-                    "reading stops with " + errorText(13) + " at 220");
+                    "reading stops with " + errorText(err::TypeMismatch) +
+                    atStatement(kColourCodeRead));
         } else if (number <= kMaxSelections && (*colour < 0 || *colour > kHighestColour)) {
             add(Severity::Error, FindingKind::ColourOutOfRange, line,
                 "colour " + std::to_string(*colour) + " of " + selection +
-                    " is outside 0 to 31: the menu fails with " + errorText(5) +
-                    " at 790 when it draws this entry");
+                    " is outside 0 to 31: the menu fails with " +
+                    errorText(err::IllegalFunctionCall) + atStatement(kEntryColour) +
+                    " when it draws this entry");
         } else if (number <= kMaxSelections && (*colour == 0 || *colour == 16)) {
             std::string how = "colour " + std::to_string(*colour);
             if (!allDigits(parsed.codeText)) {
@@ -323,17 +348,17 @@ private:
         if (failure.number == err::OutOfStringSpace) {
             add(Severity::Error, FindingKind::OutOfStringSpace, line,
                 "the file's text no longer fits the program's string space here: the reading " +
-                    std::string("stops with ") + errorText(failure.number) + " at " +
-                    std::to_string(failure.statement));
+                    std::string("stops with ") + errorText(failure.number) +
+                    atStatement(failure.statement));
             return;
         }
         const bool foreseen =
-            (failure.number == err::TypeMismatch && failure.statement == 220) ||
-            (failure.number == err::IllegalFunctionCall && failure.statement == 110);
+            (failure.number == err::TypeMismatch && failure.statement == kColourCodeRead) ||
+            (failure.number == err::IllegalFunctionCall && failure.statement == kLineRead);
         if (!foreseen) {
             add(Severity::Error, FindingKind::ReadingFails, line,
-                "the reading stops with " + errorText(failure.number) + " at " +
-                    std::to_string(failure.statement));
+                "the reading stops with " + errorText(failure.number) +
+                    atStatement(failure.statement));
         }
     }
 

@@ -18,11 +18,7 @@ SelectorReading runReader(std::string_view bytes, const BuildProfile& profile) {
     RunState run;
     SelectorReading reading;
     try {
-        run.at(60);
-        channels.open(profile.definitionFileName, kChannel, OpenMode::Input);
-        loadDudiTable(run, channels, strings);
-        run.at(300);
-        channels.close(kChannel);
+        readDefinitionFile(run, channels, strings, profile);
     } catch (const RunError& error) {
         reading.failure =
             ReadFailure{error.number(), kStatementTable.lookup(run.failurePoint).value_or(0), 0};

@@ -43,11 +43,7 @@ private:
     void mainSequence() {
         run_.at(40);
         trap_.arm();
-        run_.at(60);
-        channels_.open(profile_.definitionFileName, kChannel, OpenMode::Input);
-        loadDudiTable(run_, channels_, strings_);
-        run_.at(300);
-        channels_.close(kChannel);
+        readDefinitionFile(run_, channels_, strings_, profile_);
         run_.at(320);
         // From here on a run ended from outside must still close the hand-off
         // file (cut to nothing); before, such a request ends the process at once.

@@ -6,6 +6,7 @@
 #include "console/number.h"
 #include "console/run_error.h"
 #include "console/text_channel.h"
+#include "selector/build_profile.h"
 #include "selector/run_state.h"
 
 namespace dudi {
@@ -127,6 +128,15 @@ void loadDudiTable(RunState& run, TextChannel& channels, StringSpace& strings) {
     }
     run.at(280);
     storeLineCount();
+}
+
+void readDefinitionFile(RunState& run, TextChannel& channels, StringSpace& strings,
+                        const BuildProfile& profile) {
+    run.at(60);
+    channels.open(profile.definitionFileName, kChannel, OpenMode::Input);
+    loadDudiTable(run, channels, strings);
+    run.at(300);
+    channels.close(kChannel);
 }
 
 }  // namespace dudi

@@ -2,7 +2,11 @@
 # dudicheck on any input: a FIFO, an endless device and a file too large end
 # with a clear error and status 2 at once; a file name full of escape codes
 # reaches neither the terminal nor the SVG picture as control characters;
-# --fix writes the copy and leaves the original as it was.
+# --fix writes the copy and leaves the original as it was. The files it makes
+# are never the definition file, never written through a link or into a FIFO,
+# and replace the old file in one step; the preview is in colour on a
+# terminal only; warnings leave the status 0, so the recipe dudimenu prints
+# goes through.
 source "$(dirname "$0")/lib.sh"
 
 check=$DUDI_BUILD/dudicheck
@@ -29,10 +33,10 @@ expect_eq "too large" "$(status_and_error "$check" "$d/large.dat")" \
 head -c 1048576 /dev/zero | tr '\0' '\r' >"$d/lines.dat"
 if grep -q '^DUDI_SANITIZE:BOOL=ON' "$DUDI_BUILD/CMakeCache.txt" 2>/dev/null; then
     "$check" "$d/lines.dat" >/dev/null 2>&1
-    expect_eq "a million lines" "$?" 1
+    expect_eq "a million lines" "$?" 0
 else
     (ulimit -v 400000 && "$check" "$d/lines.dat" >/dev/null 2>&1)
-    expect_eq "a million lines in 400 MB" "$?" 1
+    expect_eq "a million lines in 400 MB" "$?" 0
 fi
 for input in "$d/pipe.dat" /dev/zero "$d/large.dat" "$d/lines.dat"; do
     [ "$input" = "$d/pipe.dat" ] && continue
@@ -70,5 +74,88 @@ expect_eq "--fix said" "$(head -1 "$d/fix.out")" \
 printf '***#14#Caf\xc3\xa9\r\n' >"$d/title.dat"
 "$check" "$d/title.dat" >"$d/report" 2>&1
 expect_eq "UTF-8 title warning" "$(grep -c 'shows each byte as a glyph of code page 437, "Caf├⌐"' "$d/report")" 1
+
+# The recipe dudimenu prints: a copy with a warning (a title cut to 30
+# characters) is usable, so the mv runs.
+d=$(fresh_dir)
+printf '***A title of thirty-one letters\necho a\n' >"$d/selbox1.dat"
+(cd "$d" && "$check" --fix selbox1.dat.new selbox1.dat >/dev/null && mv selbox1.dat.new selbox1.dat)
+expect_eq "recipe: status" "$?" 0
+expect_eq "recipe: the file fixed" "$(bytes_of "$d/selbox1.dat")" \
+    "$(bytes '***A title of thirty-one letters\r\necho a\r\n')"
+expect_eq "recipe: no copy left" "$(ls "$d")" selbox1.dat
+
+# Output files: the definition file under any name, links, a FIFO, a device.
+menu=$d/selbox1.dat
+# sums FILE...: a checksum of each file's bytes, or "FILE absent".
+sums() { for f in "$@"; do [ -e "$f" ] && md5sum <"$f" || echo "$f absent"; done; }
+ln -s selbox1.dat "$d/link.svg"
+ln "$menu" "$d/hard.svg"
+ln -s gone.svg "$d/dangling.svg"
+mkfifo "$d/fifo.svg"
+before=$(sums "$menu")
+for out in "$menu" "$d/link.svg" "$d/hard.svg"; do
+    expect_eq "--svg $(basename "$out")" "$(status_and_error "$check" --preview --svg "$out" "$menu")" \
+        "2: dudicheck: $out: the definition file itself: the output goes to another file"
+    expect_eq "--fix $(basename "$out")" "$(status_and_error "$check" --fix "$out" "$menu")" \
+        "2: dudicheck: $out: the definition file itself: the output goes to another file"
+done
+expect_eq "the definition file untouched" "$(sums "$menu")" "$before"
+expect_eq "the link left a link" "$(readlink "$d/link.svg")" selbox1.dat
+expect_eq "--svg through a dangling link" \
+    "$(status_and_error "$check" --preview --svg "$d/dangling.svg" "$menu")" \
+    "2: dudicheck: $d/dangling.svg: a symbolic link: dudicheck writes no file through a link (name its target)"
+expect_eq "nothing made at the link's target" "$(sums "$d/gone.svg")" "$d/gone.svg absent"
+expect_eq "--svg into a FIFO, at once" "$(status_and_error "$check" --preview --svg "$d/fifo.svg" "$menu")" \
+    "2: dudicheck: $d/fifo.svg: a FIFO (named pipe), not a file: dudicheck writes regular files only"
+expect_eq "--fix into a device" "$(status_and_error "$check" --fix /dev/null "$menu")" \
+    "2: dudicheck: /dev/null: a character device, not a file: dudicheck writes regular files only"
+
+# A replaced file keeps its permissions; a new one gets those of a new file,
+# not the private ones it is written with.
+printf 'old' >"$d/kept.svg"
+chmod 640 "$d/kept.svg"
+"$check" --preview --svg "$d/kept.svg" "$menu" >/dev/null
+expect_eq "replaced: permissions kept" "$(stat -c %a "$d/kept.svg")" 640
+expect_eq "replaced: the picture" "$(head -c 5 "$d/kept.svg")" "<svg "
+(umask 022 && "$check" --fix "$d/new.dat" "$menu" >/dev/null)
+expect_eq "new: permissions of a new file" "$(stat -c %a "$d/new.dat")" 644
+# One that may not be written is not replaced (root writes anything: run as nobody).
+if command -v setpriv >/dev/null && [ "$(id -u)" = 0 ]; then
+    mkdir "$d/shared" && chmod 777 "$d/shared" && chmod o+x "$d" "$SCRATCH"
+    printf 'kept' >"$d/shared/locked.svg" && chmod 444 "$d/shared/locked.svg"
+    chmod o+r "$menu"
+    expect_eq "write-protected: refused" \
+        "$(status_and_error setpriv --reuid=nobody --regid=nogroup --clear-groups "$check" --preview --svg "$d/shared/locked.svg" "$menu")" \
+        "2: dudicheck: $d/shared/locked.svg: Permission denied"
+    expect_eq "write-protected: kept" "$(cat "$d/shared/locked.svg")" kept
+fi
+
+# A full disk: the write fails, the old file is as it was, no new file is left.
+mkdir "$d/disk"
+if mount -t tmpfs -o size=64k tmpfs "$d/disk" 2>/dev/null; then
+    printf 'old picture' >"$d/disk/menu.svg"
+    head -c 60000 /dev/zero >"$d/disk/filler" 2>/dev/null
+    expect_eq "full disk: --svg" "$(status_and_error "$check" --preview --svg "$d/disk/menu.svg" "$menu")" \
+        "2: dudicheck: $d/disk/menu.svg: No space left on device"
+    expect_eq "full disk: the old picture" "$(cat "$d/disk/menu.svg")" "old picture"
+    expect_eq "full disk: no new file left" "$(ls -A "$d/disk")" "$(printf 'filler\nmenu.svg')"
+    umount "$d/disk"
+else
+    echo "SKIP: the full disk needs to mount a tmpfs (root in a namespace that allows mounts)"
+fi
+
+# The preview's colours: on a terminal, not into a pipe or a file unless asked,
+# not for TERM=dumb.
+escapes() { tr -d -c '\033' | wc -c; }
+expect_eq "into a pipe: plain" "$("$check" --preview "$menu" | escapes)" 0
+expect_eq "into a pipe, --color=always" "$("$check" --preview --color=always "$menu" | escapes)" \
+    "$("$check" --preview --color "$menu" | escapes)"
+[ "$("$check" --preview --color=always "$menu" | escapes)" -gt 0 ] || fail "--color=always: no colour"
+# on_terminal TERM [OPTION]: the escape bytes of a preview on a terminal.
+on_terminal() { TERM=$1 script -qec "'$check' --preview ${2:-} '$menu'" /dev/null | escapes; }
+[ "$(on_terminal xterm)" -gt 0 ] || fail "on a terminal: no colour"
+expect_eq "on a terminal, --color=never" "$(on_terminal xterm --color=never)" 0
+expect_eq "on a terminal, TERM=dumb" "$(on_terminal dumb)" 0
 
 finish

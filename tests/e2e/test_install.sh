@@ -22,6 +22,7 @@ usr/share/doc/dudi/examples/menu.bat
 usr/share/doc/dudi/examples/posix/selbox1.dat
 usr/share/doc/dudi/examples/selbox1.dat
 usr/share/doc/dudi/examples/selbox2.dat
+usr/share/doc/dudi/examples/windows/selbox1.dat
 usr/share/lintian/overrides/dudi
 usr/share/man/man1/dudicheck.1.gz
 usr/share/man/man1/dudimenu.1.gz

@@ -548,29 +548,76 @@ TEST(SvgPicture, CellsColoursGlyphsAndBlink) {
     EXPECT_EQ(svg.find("<animate"), svg.find("<animate", blink));  // nothing else blinks
 }
 
+// Files in memory: regular files, symbolic links, hard links, FIFOs and
+// directories by name, and names under which nothing can be made (a full disk).
 class FakeFiles : public CheckerFiles {
 public:
     std::map<std::string, std::string> files;
-    std::set<std::string> unwritable;
+    std::map<std::string, std::string> symbolicLinks;  // name: the name it points to
+    std::map<std::string, std::string> hardLinks;      // name: another name of the file
+    std::map<std::string, FileKind> others;
+    std::set<std::string> full;
 
-    std::optional<std::string> read(const std::string& path, std::string& error) override {
-        const auto it = files.find(path);
-        if (it == files.end()) {
-            error = "No such file or directory";
-            return std::nullopt;
+    Read read(const std::string& path, std::size_t limit) override {
+        const std::string name = resolved(path);
+        Read result;
+        if (const auto it = files.find(name); it != files.end()) {
+            result.bytes = it->second.substr(0, limit);
+        } else {
+            result.kind = others.count(name) != 0 ? others[name] : FileKind::Missing;
         }
-        return it->second;
+        return result;
     }
-    bool write(const std::string& path, std::string_view bytes, std::string& error) override {
-        if (unwritable.count(path) != 0) {
-            error = "Permission denied";
+    FileKind kindOf(const std::string& path) override {
+        if (symbolicLinks.count(path) != 0) {
+            return FileKind::SymbolicLink;
+        }
+        if (others.count(path) != 0) {
+            return others[path];
+        }
+        return files.count(path) + hardLinks.count(path) != 0 ? FileKind::Regular
+                                                              : FileKind::Missing;
+    }
+    bool same(const std::string& a, const std::string& b) override {
+        return resolved(a) == resolved(b) && files.count(resolved(a)) != 0;
+    }
+    bool replace(const std::string& path, std::string_view bytes, std::string& error) override {
+        if (full.count(path) != 0) {
+            error = "No space left on device";
             return false;
         }
         files[path] = std::string(bytes);
         return true;
     }
-    bool same(const std::string& a, const std::string& b) override { return a == b; }
+
+private:
+    std::string resolved(const std::string& path) {
+        for (auto* links : {&symbolicLinks, &hardLinks}) {
+            if (const auto it = links->find(path); it != links->end()) {
+                return it->second;
+            }
+        }
+        return path;
+    }
 };
+
+// Standard output onto a stream: the text as it is, the picture in ANSI colours.
+class StreamOutput : public CheckerOutput {
+public:
+    explicit StreamOutput(std::ostream& stream) : stream_(stream) {}
+    void text(std::string_view text) override { stream_ << text; }
+    void colourPicture(const MenuPicture& picture) override { stream_ << ansiPicture(picture); }
+
+private:
+    std::ostream& stream_;
+};
+
+// One run as the program makes it; standard output gathered in `out`.
+int runChecker(std::span<const std::string_view> arguments, CheckerFiles& files, std::ostream& out,
+               std::ostream& err, bool terminal = false) {
+    StreamOutput output(out);
+    return runChecker(arguments, files, output, err, terminal);
+}
 
 TEST(CheckerCommandLine, ExitStatusAndOutput) {
     struct Case {
@@ -591,23 +638,53 @@ TEST(CheckerCommandLine, ExitStatusAndOutput) {
         {{"good/selbox1.dat"}, 0, "SELBOX1 shows 1 selection in one column."},
         {{"good/UTLBOX.DAT"}, 0, "as UTLBOX reads it (UTLBOX.DAT, menu \"DOS UTILITIES DUDI\")"},
         {{"--build=selbox2", "good/selbox1.dat"}, 0, ": note: SELBOX2 reads selbox2.dat"},
+        {{"menus\\UTLBOX.DAT"}, 0, "as UTLBOX reads it"},
         {{"bad.dat"}, 1, "bad.dat:1: error: colour 40 of selection 1 is outside 0 to 31"},
         {{"--", "--odd.dat"}, 0, "--odd.dat: as SELBOX1"},
-        {{"--preview", "good/selbox1.dat"}, 0, "\x1b[0;93;40mType X to EXIT"},
+        {{"long.dat"}, 0, "long.dat:1: warning: the title of selection 1 has 31 characters"},
+        {{"--preview", "--color=always", "good/selbox1.dat"}, 0, "\x1b[0;93;40mType X to EXIT"},
+        {{"--preview", "--color=sometimes", "good/selbox1.dat"},
+         2,
+         "'--color' is auto, always or never, not 'sometimes'"},
         {{"--preview", "--build", "utlbox", "good/selbox1.dat"}, 0, "DOS UTILITIES DUDI"},
         {{"--preview", "bad.dat"}, 1, "SELBOX1 fails drawing selection 1 (line 1) with error 5"},
         {{"--preview", "mismatch.dat"}, 1, "SELBOX1 stops reading at line 1 with error 13"},
         {{"--preview", "--svg", "out/menu.svg", "good/selbox1.dat"}, 0, "No problems found.\n"},
-        {{"--preview", "--svg=locked.svg", "good/selbox1.dat"},
+        {{"pipe.svg"},
          2,
-         "dudicheck: locked.svg: Permission denied\n"},
+         "dudicheck: pipe.svg: a FIFO (named pipe), not a file: dudicheck reads regular files "
+         "only\n"},
+        // The files made: never the definition file, through a link or into
+        // anything but a regular file; a failed write leaves the old file.
+        {{"--preview", "--svg", "good/selbox1.dat", "good/selbox1.dat"},
+         2,
+         "dudicheck: good/selbox1.dat: the definition file itself: the output goes to another "
+         "file\n"},
+        {{"--preview", "--svg", "link.svg", "good/selbox1.dat"},
+         2,
+         "link.svg: the definition file"},
+        {{"--preview", "--svg", "other.svg", "good/selbox1.dat"}, 2, "other.svg: the definition"},
+        {{"--preview", "--svg=pipe.svg", "good/selbox1.dat"},
+         2,
+         "dudicheck: pipe.svg: a FIFO (named pipe), not a file: dudicheck writes regular files "
+         "only\n"},
+        {{"--preview", "--svg=full/menu.svg", "good/selbox1.dat"},
+         2,
+         "dudicheck: full/menu.svg: No space left on device\n"},
+        {{"--fix", "dangling.dat", "lf.dat"},
+         2,
+         "dudicheck: dangling.dat: a symbolic link: dudicheck writes no file through a link"},
+        {{"--fix", "out", "lf.dat"}, 2, "dudicheck: out: Is a directory: dudicheck writes regular"},
+        {{"--fix", "full/fixed.dat", "lf.dat"}, 2, "dudicheck: full/fixed.dat: No space left"},
+        {{"--fix", "euro.dat", "euro.dat"}, 2, "euro.dat: the definition file itself"},
         {{"--preview", "--svg", "out/m.svg", "mismatch.dat"}, 1, "never draws the menu"},
         {{"--fix", "out/fixed.dat", "lf.dat"},
          0,
          "lf.dat: wrote out/fixed.dat (2 line ends made CR LF)\n"},
         {{"--fix", "out/UTLBOX.DAT", "lf.dat"}, 0, "CR LF)\nNo problems found.\n"},
+        {{"--fix", "out/fixed.dat", "longlf.dat"}, 0, "has 31 characters: the menu shows"},
         {{"--fix", "out/fixed.dat", "bad.dat"}, 1, "error: colour 40"},
-        {{"--fix", "lf.dat", "lf.dat"}, 2, "lf.dat is the file to fix"},
+        {{"--fix", "lf.dat", "lf.dat"}, 2, "dudicheck: lf.dat: the definition file itself"},
         {{"--fix", "out/euro.dat", "euro.dat"},
          1,
          "euro.dat:1: error: \"\xE2\x82\xAC\" (U+20AC) has no glyph in code page 437: the "
@@ -628,17 +705,28 @@ TEST(CheckerCommandLine, ExitStatusAndOutput) {
         FakeFiles files;
         files.files["good/selbox1.dat"] = "***#14#Word\r\nwp\r\n";
         files.files["good/UTLBOX.DAT"] = "***#14#Word\r\nwp\r\n";
+        files.files["menus\\UTLBOX.DAT"] = "***#14#Word\r\nwp\r\n";
         files.files["--odd.dat"] = "***Word\r\n";
         files.files["bad.dat"] = "***#40#Word\r\n";
         files.files["mismatch.dat"] = "***#%#Word\r\n";
         files.files["lf.dat"] = "***Word\nwp\n";
         files.files["euro.dat"] = "***Price \xE2\x82\xAC\r\n";
-        files.unwritable.insert("locked.svg");
+        files.files["long.dat"] = "***" + std::string(31, 't') + "\r\n";
+        files.files["longlf.dat"] = "***" + std::string(31, 't') + "\n";
+        files.files["full/fixed.dat"] = "old";
+        files.full = {"full/fixed.dat", "full/menu.svg"};
+        files.symbolicLinks = {{"link.svg", "good/selbox1.dat"}, {"dangling.dat", "gone.dat"}};
+        files.hardLinks["other.svg"] = "good/selbox1.dat";
+        files.others = {{"pipe.svg", FileKind::Fifo}, {"out", FileKind::Directory}};
+        const std::map<std::string, std::string> before = files.files;
         std::ostringstream out;
         std::ostringstream err;
         EXPECT_EQ(runChecker(c.arguments, files, out, err), c.status);
         const std::string shown = out.str().empty() ? err.str() : out.str();
         EXPECT_NE(shown.find(c.out), std::string::npos) << shown;
+        for (const auto& [name, bytes] : before) {
+            EXPECT_EQ(files.files[name], bytes) << name;  // only files under out/ are made
+        }
         if (line.find("out/menu.svg") != std::string::npos) {
             EXPECT_EQ(files.files["out/menu.svg"].rfind("<svg ", 0), 0u);
         }
@@ -648,6 +736,34 @@ TEST(CheckerCommandLine, ExitStatusAndOutput) {
         if (line.find("out/euro.dat") != std::string::npos) {
             EXPECT_EQ(files.files.count("out/euro.dat"), line.find("--force") != std::string::npos);
         }
+    }
+}
+
+TEST(CheckerCommandLine, PreviewInColourWhenAskedOrOnATerminal) {
+    struct Case {
+        std::vector<std::string_view> arguments;
+        bool terminal;
+        bool colour;
+    } cases[] = {
+        {{"--preview", "selbox1.dat"}, false, false},
+        {{"--preview", "selbox1.dat"}, true, true},
+        {{"--preview", "--color=auto", "selbox1.dat"}, true, true},
+        {{"--preview", "--color=never", "selbox1.dat"}, true, false},
+        {{"--preview", "--color", "selbox1.dat"}, false, true},
+        {{"--color=always", "--preview", "selbox1.dat"}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments) + (c.terminal ? " on a terminal" : ""));
+        FakeFiles files;
+        files.files["selbox1.dat"] = "***#14#Word\r\nwp\r\n";
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(runChecker(c.arguments, files, out, err, c.terminal), 0);
+        const std::string text = out.str();
+        EXPECT_EQ(text.find('\x1b') != std::string::npos, c.colour) << text;
+        const std::size_t prompt = text.find("Type X to EXIT");
+        ASSERT_NE(prompt, std::string::npos);
+        EXPECT_GT(text.find("No problems found.\n"), prompt);
     }
 }
 

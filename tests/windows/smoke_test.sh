@@ -6,7 +6,8 @@
 # missing definition file writing the error hand-off file on drive B:, runs
 # through a pipe (one whose reader has gone too), standard handles missing at
 # start, two runs ending at once, and the cut of control.bat on a disk that
-# takes no new file.
+# takes no new file; dudicheck with a name outside the ANSI code page, its
+# preview in a console and the console's mode after it, and the files it makes.
 #
 # Left out, because Wine's console differs from Windows there: resize events,
 # the cursor's size, Ctrl+Break, Ctrl+Z and Ctrl+\, closing the console (Wine's
@@ -292,5 +293,52 @@ if mount -t tmpfs -o size=256k,nr_inodes=16 tmpfs "$d/disk" 2>/dev/null; then
 else
     echo "SKIP: the cut on a full disk needs to mount a tmpfs"
 fi
+
+# dudicheck.exe: a name outside the ANSI code page opens (the arguments are
+# taken as UTF-16), and is written as UTF-8 into a pipe.
+d=$(fresh_dir)
+printf '***#14#First\r\necho 1\r\n' >"$d/日本.dat"
+(cd "$d" && "$WINE" "$DUDI_WINDOWS_BUILD/dudicheck.exe" 日本.dat >out 2>err)
+expect_eq "dudicheck 日本.dat: exit code" "$?" 0
+expect_eq "dudicheck 日本.dat: the report" "$(head -1 "$d/out")" \
+    '日本.dat: as SELBOX1 reads it (selbox1.dat, menu "APPLICATIONS  DUDI  1")'
+expect_eq "dudicheck 日本.dat: standard error" "$(cat "$d/err")" ""
+# The files it makes: never the definition file, under any of its names.
+ln -s 日本.dat "$d/link.svg"
+ln "$d/日本.dat" "$d/hard.svg"
+before=$(md5sum <"$d/日本.dat")
+for out in 日本.dat link.svg hard.svg; do
+    (cd "$d" && "$WINE" "$DUDI_WINDOWS_BUILD/dudicheck.exe" --preview --svg "$out" 日本.dat >/dev/null 2>err)
+    expect_eq "dudicheck --svg $out: exit code" "$?" 2
+    expect_eq "dudicheck --svg $out: said" "$(cat "$d/err")" \
+        "dudicheck: $out: the definition file itself: the output goes to another file"
+done
+expect_eq "dudicheck: the definition file untouched" "$(md5sum <"$d/日本.dat")" "$before"
+(cd "$d" && "$WINE" "$DUDI_WINDOWS_BUILD/dudicheck.exe" --preview --svg menu.svg 日本.dat >/dev/null)
+expect_eq "dudicheck --svg menu.svg" "$?:$(head -c 5 "$d/menu.svg")" "0:<svg "
+
+# The preview in a console: one row a line, in the console's own colours (no
+# escape sequence shown, as Wine's console would show it), and the console's
+# mode as it was before (console_mode.exe, built here, prints it).
+CONSOLE_MODE="$SCRATCH/console_mode.exe"
+x86_64-w64-mingw32-g++-posix -O2 -Wall -Wextra -Werror -static -o "$CONSOLE_MODE" \
+    "$(dirname "${BASH_SOURCE[0]}")/console_mode.cpp"
+d=$(fresh_dir)
+menu12 >"$d/selbox1.dat"
+cp "$CONSOLE_MODE" "$DUDI_WINDOWS_BUILD/dudicheck.exe" "$d/"
+tmux_command "$d" "'$WINE' cmd /c 'console_mode.exe >before & dudicheck.exe --preview selbox1.dat & console_mode.exe >after' 2>.stderr"
+ends "$d" "dudicheck --preview in a console"
+expect_eq "dudicheck --preview: the console's mode given back" "$(cat "$d/after")" "$(cat "$d/before")"
+history=$(tmux_pane capture-pane -p -S -100)
+first=$(grep -n '╔' <<<"$history" | head -1 | cut -d: -f1)
+picture=$(sed -n "${first:-1},\$p" <<<"$history")
+expect_eq "preview row 1" "$(sed -n 1p <<<"$picture")" "                   ╔══════════════════════════════╗"
+expect_eq "preview row 2" "$(sed -n 2p <<<"$picture")" "                   ║    APPLICATIONS  DUDI  1     ║"
+expect_eq "preview row 15" "$(sed -n 15p <<<"$picture")" "$(printf '%-44s%s' '     6. Item 6' '12. Item 12')"
+expect_eq "preview row 22" "$(sed -n 22p <<<"$picture" | grep -c '║ Type X to EXIT ║$')" 1
+expect_eq "preview: the findings after row 25" "$(sed -n 26p <<<"$picture")" "No problems found."
+expect_eq "preview: no escape sequence shown" "$(grep -c '\[0;' <<<"$history")" 0
+colours=$(tmux_pane capture-pane -p -e -S -100 | sed -n "${first:-1},\$p")
+expect_eq "preview: the title in yellow" "$(sed -n 2p <<<"$colours" | grep -cE $'\e\\[93m *APPLICATIONS')" 1
 
 finish

@@ -611,10 +611,12 @@ PosixFiles::PosixFiles(const DriveRoots& roots, std::optional<std::string> worki
             drive.error = errno == ENAMETOOLONG ? err::BadFileName : err::DiskNotReady;
             continue;
         }
-        struct stat status {};
-        drive.writeProtected =
-            ::fstat(drive.root->get(), &status) == 0 && (status.st_mode & S_IWUSR) == 0;
     }
+}
+
+bool PosixFiles::Drive::writeProtected() const {
+    struct stat status {};
+    return root && ::fstat(root->get(), &status) == 0 && (status.st_mode & S_IWUSR) == 0;
 }
 
 char PosixFiles::currentDrive() {
@@ -726,7 +728,7 @@ std::unique_ptr<DosOutputFile> PosixFiles::openOutput(std::string_view resolvedN
     auto directory = std::make_unique<PosixDirectory>(std::move(location.directory), staging_, name,
                                                       location.status);
     return openReplacedOutput(std::move(directory), std::move(name),
-                              location.drive->writeProtected);
+                              location.drive->writeProtected());
 }
 
 }  // namespace dudi

@@ -88,7 +88,9 @@ private:
         SharedDescriptor root;  // held; nothing for an unmapped drive
         int error = 0;          // 68, 71 or 64 when the drive cannot be used
         bool mapped = false;
-        bool writeProtected = false;
+        // A root without its owner's write bit is a write-protected disk; asked
+        // at each opening, as the tab of a disk can be moved while the menu waits.
+        bool writeProtected() const;
     };
     struct Location;
 

@@ -172,7 +172,8 @@ constexpr Handler kHandlers[] = {
     {SIGTERM, onFatalSignal}, {SIGHUP, onFatalSignal},  {SIGQUIT, onFatalSignal},
     {SIGTSTP, onStop},        {SIGTTIN, onStop},        {SIGTTOU, onStop},
     {SIGABRT, onFatalSignal}, {SIGSEGV, onFatalSignal}, {SIGBUS, onFatalSignal},
-    {SIGFPE, onFatalSignal},  {SIGILL, onFatalSignal},
+    {SIGFPE, onFatalSignal},  {SIGILL, onFatalSignal},  {SIGTRAP, onFatalSignal},
+    {SIGSYS, onFatalSignal},
 };
 
 // The signals blocked from the start and taken from the signal descriptor
@@ -184,8 +185,8 @@ constexpr Handler kHandlers[] = {
 sigset_t waitedSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : {SIGWINCH, SIGCONT, SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                       SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT}) {
+    for (int signal : {SIGWINCH, SIGCONT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                       SIGIO, SIGPWR, SIGSTKFLT}) {
         sigaddset(&set, signal);
     }
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
