@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     openClosedStandardHandles();
-    ignoreBrokenPipes();
+    ignoreWriteSignals();
     if (!localeNameSettlesCharacterSet()) {
         std::setlocale(LC_CTYPE, "");
     }
@@ -53,6 +53,6 @@ int main(int argc, char** argv) {
         display = std::move(streamDisplay);
     }
     PosixKeyboard keyboard(terminal, characterSet == CharacterSet::Utf8);
-    PosixFiles files(processEnvironment);
+    PosixFiles files(processDriveRoots());
     return runSelector(DUDI_PROFILE, *display, keyboard, dosConsole, files, stream);
 }

@@ -339,4 +339,37 @@ expect_eq "a\\b: its own definition file and hand-off file" "$(bytes_of "$d/a\\b
     "$(bytes 'echo right\r\n')"
 expect_eq "a\\b: a/b untouched" "$(bytes_of "$d/a/b/control.bat")" "<absent>"
 
+# Without /proc (a namespace that hides it), the unnamed staging file cannot
+# be named for its rename: the run knows it before the first byte and stages
+# the list in a named file, for root and for a user without privilege alike.
+# The list is whole, keeps its mode, and nothing is left beside it.
+# (A sanitized build reads its options and checks for leaks through /proc.)
+if grep -qa __asan_init "$DUDI_BUILD/selbox1"; then
+    echo "SKIP: a sanitized build needs /proc"
+elif unshare -m true 2>/dev/null && command -v setpriv >/dev/null; then
+    chmod 711 "$SCRATCH"
+    for who in root nobody; do
+        d=$(fresh_dir)
+        chmod 755 "$d"
+        long_menu >"$d/selbox1.dat"
+        printf 'old\r\n' >"$d/control.bat"
+        chmod 600 "$d/control.bat"
+        as=()
+        if [ "$who" = nobody ]; then
+            chown -R 65534:65534 "$d"
+            as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        fi
+        unshare -m sh -c 'mount -t tmpfs none /proc && cd "$1" && shift &&
+            printf "1\r" | "$@" >/dev/null' sh "$d" "${as[@]}" "$DUDI_BUILD/selbox1"
+        expect_eq "no /proc, $who: exit code" "$?" 0
+        list_of 1 >"$d.list"
+        expect_eq "no /proc, $who: the list whole" \
+            "$(cmp -s "$d/control.bat" "$d.list" && echo whole)" whole
+        expect_eq "no /proc, $who: the mode kept" "$(stat -c %a "$d/control.bat")" 600
+        expect_eq "no /proc, $who: nothing left beside it" "$(ls -A "$d" | grep -c '^\.control')" 0
+    done
+else
+    echo "SKIP: hiding /proc needs a mount namespace (root) and setpriv"
+fi
+
 finish

@@ -25,6 +25,7 @@
 #include "console/run_error.h"
 #include "console/text_channel.h"
 #include "fakes/error_number.h"
+#include "platform/posix/standard_handles.h"
 
 namespace dudi {
 namespace {
@@ -73,23 +74,29 @@ protected:
     const fs::path driveB_ = root_ / "b";
     std::map<std::string, std::string, std::less<>> environment;
 
+    StagingFiles staging = StagingFiles::Unnamed;
+
     // The files as the environment now sets them up: the drive table is read,
     // and its roots opened, when the object is made.
     PosixFiles& files() {
         if (!files_) {
-            files_ = std::make_unique<PosixFiles>(
-                [this](std::string_view name) -> std::optional<std::string> {
-                    const auto found = environment.find(name);
-                    if (found == environment.end()) {
-                        return std::nullopt;
-                    }
-                    return found->second;
-                },
-                work_.string());
+            std::vector<std::string> entries;
+            for (const auto& [name, value] : environment) {
+                entries.push_back(name + "=" + value);
+            }
+            std::vector<const char*> pointers;
+            for (const std::string& entry : entries) {
+                pointers.push_back(entry.c_str());
+            }
+            pointers.push_back(nullptr);
+            files_ = std::make_unique<PosixFiles>(driveRootsOf(pointers.data()), work_.string(),
+                                                  staging);
         }
         return *files_;
     }
     void restart() { files_.reset(); }
+    // One output file replaced: its content whole at the close, its marks kept.
+    void checkReplacement();
 
 private:
     std::unique_ptr<PosixFiles> files_;
@@ -262,6 +269,15 @@ std::vector<std::string> dotEntries(const fs::path& directory) {
 }
 
 TEST_F(PosixFilesTest, TheFileIsReplacedWholeAndKeepsItsMode) {
+    for (const StagingFiles kind : {StagingFiles::Unnamed, StagingFiles::Named}) {
+        SCOPED_TRACE(kind == StagingFiles::Unnamed ? "unnamed staging" : "named staging");
+        staging = kind;
+        restart();
+        checkReplacement();
+    }
+}
+
+void PosixFilesTest::checkReplacement() {
     const fs::path control = driveB_ / "control.bat";
     put(control, std::string(1000, 'o'));
     fs::permissions(control, fs::perms(0640));
@@ -280,10 +296,10 @@ TEST_F(PosixFilesTest, TheFileIsReplacedWholeAndKeepsItsMode) {
     EXPECT_EQ(fs::file_size(control), 0u) << "the first write-out cuts";
     // The first buffer is staged: in an unnamed file where the file system
     // has them, else beside it, the run's number in its name.
-    const std::vector<std::string> staging = dotEntries(driveB_);
-    ASSERT_LE(staging.size(), 1u);
-    if (!staging.empty()) {
-        EXPECT_EQ(staging[0].substr(0, 13), ".control.bat.");
+    const std::vector<std::string> beside = dotEntries(driveB_);
+    ASSERT_LE(beside.size(), 1u);
+    if (!beside.empty()) {
+        EXPECT_EQ(beside[0].substr(0, 13), ".control.bat.");
     }
     channels.close(1);
     EXPECT_EQ(contentOf(control), "CLS\r\n" + std::string(600, 'n'));
@@ -357,6 +373,7 @@ TEST_F(PosixFilesTest, AFileSizeLimitGivesAShortWriteAndAnEmptyFile) {
     rlimit small = previous;
     small.rlim_cur = 100;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    ignoreWriteSignals();
     StringSpace strings;
     TextChannel channels(files(), strings);
     channels.open("b:control.bat", 1, OpenMode::Output);
@@ -377,7 +394,7 @@ TEST_F(PosixFilesTest, HostDirectoriesAreTakenAsTheyAre) {
     put(odd / "selbox1.dat", "right");
     put(root_ / "a" / "b" / "Mixed" / "selbox1.dat", "wrong");
     put(root_ / "a\\b" / "MIXED" / "selbox1.dat", "wrong case");
-    PosixFiles inOdd([](std::string_view) { return std::optional<std::string>(); }, odd.string());
+    PosixFiles inOdd(DriveRoots{}, odd.string());
     StringSpace strings;
     TextChannel channels(inOdd, strings);
     ASSERT_EQ(test::errorNumberOf([&] { channels.open("selbox1.dat", 1, OpenMode::Input); }), 0);
@@ -396,7 +413,7 @@ TEST_F(PosixFilesTest, HostDirectoriesAreTakenAsTheyAre) {
 }
 
 TEST_F(PosixFilesTest, NoWorkingDirectoryIsNoCurrentDirectory) {
-    PosixFiles lost([](std::string_view) { return std::optional<std::string>(); }, std::nullopt);
+    PosixFiles lost(DriveRoots{}, std::nullopt);
     EXPECT_EQ(test::errorNumberOf([&] { lost.currentDirectory('C'); }), 68);
     StringSpace strings;
     TextChannel channels(lost, strings);

@@ -303,7 +303,7 @@ TEST(DescriptorOutput, APipeWithoutItsReaderSwallowsTheBytes) {
     ASSERT_EQ(::pipe(fds), 0);
     ::close(fds[0]);
     const ChildRun run = inChild([fd = fds[1]] {
-        ignoreBrokenPipes();
+        ignoreWriteSignals();
         DescriptorOutput output(fd, nullptr);
         output.write("lost");
         output.write(std::string(100000, 'y'));

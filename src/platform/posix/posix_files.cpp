@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -105,54 +104,66 @@ int openAt(int directory, const std::string& name, int flags, mode_t mode = 0) {
     }
 }
 
-bool entryExists(int directory, const std::string& name) {
-    struct stat status {};
+bool entryExists(int directory, const std::string& name, struct stat& status) {
     return ::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-struct DirectoryCloser {
-    void operator()(DIR* directory) const { ::closedir(directory); }
-};
-
-// The names in `directory`, "." and ".." left out; false when it cannot be read.
+// The names in `directory`, "." and ".." left out; the errno when it cannot
+// be read, else 0. Read straight into a buffer of its own: no allocation, and
+// none of the calls a directory stream makes to set itself up.
 template <typename Visit>
-bool forEachEntry(int directory, Visit&& visit) {
-    const int fd = openAt(directory, ".", O_RDONLY | O_DIRECTORY);
-    if (fd < 0) {
-        return false;
-    }
-    const std::unique_ptr<DIR, DirectoryCloser> listing(::fdopendir(fd));
+int forEachEntry(int directory, Visit&& visit) {
+    const Descriptor listing(openAt(directory, ".", O_RDONLY | O_DIRECTORY));
     if (!listing) {
-        ::close(fd);
-        return false;
+        return errno;
     }
-    while (const dirent* entry = ::readdir(listing.get())) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            visit(name);
+    alignas(dirent64) std::array<char, 8192> buffer;
+    for (;;) {
+        const ssize_t got = ::getdents64(listing.get(), buffer.data(), buffer.size());
+        if (got == 0) {
+            return 0;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") {
+                visit(name);
+            }
+            at += entry->d_reclen;
         }
     }
-    return true;
 }
 
 // The entry of `directory` that stands for `upper`: the one spelled as the
 // program spelled it, else the one in upper case, else the first in byte order
-// of those that match without regard to case.
+// of those that match without regard to case. `known` takes what the system
+// told of an entry found by its exact name.
 std::optional<std::string> findEntry(int directory, const std::string& upper,
-                                     const std::string& spelled, FileStep step) {
+                                     const std::string& spelled, FileStep step,
+                                     std::optional<struct stat>* known = nullptr) {
     for (const std::string* exact : {&spelled, &upper}) {
-        if (!exact->empty() && entryExists(directory, *exact)) {
+        struct stat status {};
+        if (!exact->empty() && entryExists(directory, *exact, status)) {
+            if (known != nullptr) {
+                *known = status;
+            }
             return *exact;
         }
     }
     std::optional<std::string> best;
-    const bool listed = forEachEntry(directory, [&](std::string_view name) {
+    const int error = forEachEntry(directory, [&](std::string_view name) {
         if (sameIgnoringCase(name, upper) && (!best || name < *best)) {
             best = std::string(name);
         }
     });
-    if (!listed) {
-        fail(step, errno);
+    if (error != 0) {
+        fail(step, error);
     }
     return best;
 }
@@ -288,20 +299,14 @@ void removeLeftStaging(int directory, std::string_view besideName) {
     }
 }
 
-// A name ".NAME.<process>.XXXXXX" that `tryName` takes; it returns false,
-// with errno EEXIST while the name is taken. Raises when none is had.
+// A name ".NAME.<process>.<n>" that `tryName` takes; it returns false, with
+// errno EEXIST while the name is taken (by this process, or by a dead one that
+// had the same number), and `counter` then moves on. Raises when none is had.
 template <typename TryName>
-std::string freshStagingName(std::string_view besideName, TryName&& tryName) {
-    constexpr std::string_view kLetters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+std::string freshStagingName(std::string_view besideName, unsigned& counter, TryName&& tryName) {
     const std::string prefix = stagingPrefix(besideName, ::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = prefix;
-        for (int i = 0; i < 6; ++i) {
-            candidate += kLetters[pick(random)];
-        }
+        std::string candidate = prefix + std::to_string(counter++);
         if (tryName(candidate)) {
             return candidate;
         }
@@ -312,15 +317,36 @@ std::string freshStagingName(std::string_view besideName, TryName&& tryName) {
     failHost(EEXIST);
 }
 
-// The directory of an output file, held open.
+// A directory opened from the host's root or the working directory, held by
+// the files and by every output file in it; an invalid descriptor when it
+// cannot be opened (errno tells why).
+SharedDescriptor openDirectory(const std::string& path) {
+    return std::make_shared<const Descriptor>(openAt(AT_FDCWD, path, O_RDONLY | O_DIRECTORY));
+}
+
+// The path through which an unnamed file held as `fd` can be linked.
+std::string linkablePath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// The directory of an output file, held open. `knownName` and `known`: what
+// the system told of that name as it was found, the answer to the first
+// question about it.
 class PosixDirectory final : public HostDirectory {
 public:
-    explicit PosixDirectory(Descriptor directory) : directory_(std::move(directory)) {}
+    PosixDirectory(SharedDescriptor directory, StagingFiles staging, std::string knownName,
+                   const std::optional<struct stat>& known)
+        : directory_(std::move(directory)),
+          staging_(staging),
+          knownName_(std::move(knownName)),
+          known_(known) {}
 
     NameFacts facts(std::string_view name) override {
         struct stat status {};
-        if (::fstatat(directory_.get(), std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
-            0) {
+        if (known_ && name == knownName_) {
+            status = *std::exchange(known_, std::nullopt);
+        } else if (::fstatat(directory_->get(), std::string(name).c_str(), &status,
+                             AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) {
                 return NameFacts{};
             }
@@ -341,12 +367,12 @@ public:
     }
 
     std::optional<HostFailure> newFileRefusal() override {
-        if (::faccessat(directory_.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        if (::faccessat(directory_->get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
             return hostFailure(errno);
         }
         struct statvfs disk {};
         // A file system that counts no inodes (f_files 0) always has room.
-        if (::fstatvfs(directory_.get(), &disk) == 0 && disk.f_files > 0 && disk.f_favail == 0) {
+        if (::fstatvfs(directory_->get(), &disk) == 0 && disk.f_files > 0 && disk.f_favail == 0) {
             return hostFailure(ENOSPC);
         }
         return std::nullopt;
@@ -355,7 +381,7 @@ public:
     void createEmpty(std::string_view name) override {
         // 0666 is narrowed by the umask, as for any file the user creates.
         Descriptor fd(
-            openAt(directory_.get(), std::string(name), O_WRONLY | O_CREAT | O_NOFOLLOW, 0666));
+            openAt(directory_->get(), std::string(name), O_WRONLY | O_CREAT | O_NOFOLLOW, 0666));
         if (!fd) {
             failHost(errno);
         }
@@ -366,37 +392,18 @@ public:
 
     std::unique_ptr<HostFile> makeStaging(std::string_view besideName,
                                           const std::optional<KeptMarks>& kept) override {
-        // Made for its owner alone when it is to have another file's marks;
-        // those are given before the first byte.
-        const mode_t initial = kept ? static_cast<mode_t>(kept->mode & 0700) : 0666;
-        // A run killed between the naming of its staging file and the rename
-        // left it behind.
-        removeLeftStaging(directory_.get(), besideName);
-        std::unique_ptr<HostFileOnDisk> staging;
-#ifdef O_TMPFILE
-        if (Descriptor fd(openAt(directory_.get(), ".", O_TMPFILE | O_WRONLY, initial)); fd) {
-            staging = std::make_unique<HostFileOnDisk>(std::move(fd), directory_.get(), "", true);
-        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            failHost(errno);
+        if (!leftRemoved_) {
+            // A run killed between the naming of its staging file and the
+            // rename (an unnamed one is named for the rename) left it behind.
+            removeLeftStaging(directory_->get(), besideName);
+            leftRemoved_ = true;
         }
-#endif
+        std::unique_ptr<HostFileOnDisk> staging = unnamedStaging(kept);
         if (!staging) {
-            Descriptor fd;
-            std::string name = freshStagingName(besideName, [&](const std::string& candidate) {
-                fd = Descriptor(openAt(directory_.get(), candidate,
-                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, initial));
-                return static_cast<bool>(fd);
-            });
-            staging = std::make_unique<HostFileOnDisk>(std::move(fd), directory_.get(),
-                                                       std::move(name), false);
+            staging = namedStaging(besideName, kept);
         }
         if (kept) {
-            // As far as the system lets the user give them: the owner only to
-            // root, so the owner first, the mode (set-id bits included) after.
-            static_cast<void>(::fchown(staging->fd(), kept->owner, kept->group));
-            if (::fchmod(staging->fd(), static_cast<mode_t>(kept->mode)) != 0) {
-                failHost(errno);
-            }
+            giveMarks(staging->fd(), *kept);
         }
         return staging;
     }
@@ -405,24 +412,16 @@ public:
         auto& staging = static_cast<HostFileOnDisk&>(*file);
         if (staging.unnamed()) {
             // Named for the moment of the rename only.
-            const std::string path = "/proc/self/fd/" + std::to_string(staging.fd());
-            std::string linked = freshStagingName(name, [&](const std::string& candidate) {
-                if (::linkat(AT_FDCWD, path.c_str(), directory_.get(), candidate.c_str(),
-                             AT_SYMLINK_FOLLOW) == 0) {
-                    return true;
-                }
-#ifdef AT_EMPTY_PATH
-                if (errno == ENOENT) {  // no /proc: a privileged user can link the descriptor
-                    return ::linkat(staging.fd(), "", directory_.get(), candidate.c_str(),
-                                    AT_EMPTY_PATH) == 0;
-                }
-#endif
-                return false;
-            });
+            const std::string path = linkablePath(staging.fd());
+            std::string linked =
+                freshStagingName(name, counter_, [&](const std::string& candidate) {
+                    return ::linkat(AT_FDCWD, path.c_str(), directory_->get(), candidate.c_str(),
+                                    AT_SYMLINK_FOLLOW) == 0;
+                });
             staging.setName(std::move(linked));
         }
         staging.close();
-        if (::renameat(directory_.get(), staging.stagingName().c_str(), directory_.get(),
+        if (::renameat(directory_->get(), staging.stagingName().c_str(), directory_->get(),
                        std::string(name).c_str()) != 0) {
             failHost(errno);
         }
@@ -431,7 +430,7 @@ public:
 
     std::unique_ptr<HostFile> openInPlace(std::string_view name) override {
         Descriptor fd(
-            openAt(directory_.get(), std::string(name), O_WRONLY | O_NOFOLLOW | O_NONBLOCK));
+            openAt(directory_->get(), std::string(name), O_WRONLY | O_NOFOLLOW | O_NONBLOCK));
         if (!fd) {
             failHost(errno);
         }
@@ -442,11 +441,72 @@ public:
         if (!S_ISREG(status.st_mode)) {
             failHost(EISDIR);  // no plain file: refused
         }
-        return std::make_unique<HostFileOnDisk>(std::move(fd), directory_.get(), "", false);
+        return std::make_unique<HostFileOnDisk>(std::move(fd), directory_->get(), "", false);
     }
 
 private:
-    Descriptor directory_;
+    // An unnamed staging file, with the marks' mode bits from the start: no
+    // other user reaches it before it has a name. Nothing where the file
+    // system has none, or /proc cannot name it (asked once, before any byte
+    // is written); from then on the staging files are named.
+    std::unique_ptr<HostFileOnDisk> unnamedStaging(const std::optional<KeptMarks>& kept) {
+#ifdef O_TMPFILE
+        if (staging_ == StagingFiles::Unnamed) {
+            const mode_t initial = kept ? static_cast<mode_t>(kept->mode & 0777) : 0666;
+            Descriptor fd(openAt(directory_->get(), ".", O_TMPFILE | O_WRONLY, initial));
+            if (!fd && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+                failHost(errno);
+            }
+            if (fd && (linkChecked_ || ::access(linkablePath(fd.get()).c_str(), F_OK) == 0)) {
+                linkChecked_ = true;
+                return std::make_unique<HostFileOnDisk>(std::move(fd), directory_->get(), "", true);
+            }
+        }
+#endif
+        staging_ = StagingFiles::Named;
+        return nullptr;
+    }
+
+    // A named staging file, made for its owner alone until the marks are given.
+    std::unique_ptr<HostFileOnDisk> namedStaging(std::string_view besideName,
+                                                 const std::optional<KeptMarks>& kept) {
+        const mode_t initial = kept ? static_cast<mode_t>(kept->mode & 0700) : 0666;
+        Descriptor fd;
+        std::string name =
+            freshStagingName(besideName, counter_, [&](const std::string& candidate) {
+                fd = Descriptor(openAt(directory_->get(), candidate,
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, initial));
+                return static_cast<bool>(fd);
+            });
+        return std::make_unique<HostFileOnDisk>(std::move(fd), directory_->get(), std::move(name),
+                                                false);
+    }
+
+    // The marks of the replaced file, as far as the system lets the user give
+    // them: the owner only to root, so the owner first, the mode (set-id bits
+    // included) after. What the file has already is not given again.
+    static void giveMarks(int fd, const KeptMarks& kept) {
+        struct stat status {};
+        if (::fstat(fd, &status) != 0) {
+            failHost(errno);
+        }
+        const bool owned = status.st_uid == kept.owner && status.st_gid == kept.group;
+        if (!owned) {
+            static_cast<void>(::fchown(fd, kept.owner, kept.group));
+        }
+        if ((!owned || (status.st_mode & 07777) != kept.mode) &&
+            ::fchmod(fd, static_cast<mode_t>(kept.mode)) != 0) {
+            failHost(errno);
+        }
+    }
+
+    SharedDescriptor directory_;
+    StagingFiles staging_;
+    std::string knownName_;
+    std::optional<struct stat> known_;
+    bool linkChecked_ = false;  // /proc names this directory's unnamed files
+    bool leftRemoved_ = false;  // the staging files that dead runs left are gone
+    unsigned counter_ = 0;      // of the staging names this directory gave
 };
 
 // The program's spelling of each part: `spelling` may spell the whole path, as
@@ -502,11 +562,6 @@ std::string dosPathOf(std::string_view hostPath) {
     return directory;
 }
 
-// A copy of a held directory that can go with a file.
-Descriptor duplicate(int fd) {
-    return Descriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-}
-
 }  // namespace
 
 int fileErrorNumber(FileStep step, int errorCode) {
@@ -521,21 +576,28 @@ std::optional<std::string> processEnvironment(std::string_view name) {
     return std::string(value);
 }
 
-PosixFiles::PosixFiles(const EnvironmentLookup& environment)
-    : PosixFiles(environment, processWorkingDirectory()) {}
+DriveRoots processDriveRoots() {
+    return driveRootsOf(environ);
+}
 
-PosixFiles::PosixFiles(const EnvironmentLookup& environment,
-                       std::optional<std::string> workingDirectory)
-    : hostRoot_(openAt(AT_FDCWD, "/", O_RDONLY | O_DIRECTORY)) {
+PosixFiles::PosixFiles(const DriveRoots& roots) : PosixFiles(roots, processWorkingDirectory()) {}
+
+PosixFiles::PosixFiles(const DriveRoots& roots, std::optional<std::string> workingDirectory,
+                       StagingFiles staging)
+    : hostRoot_(openDirectory("/")), staging_(staging) {
     if (workingDirectory) {
-        workingDirectory_ = Descriptor(openAt(AT_FDCWD, *workingDirectory, O_RDONLY | O_DIRECTORY));
-        if (workingDirectory_) {
-            workingPath_ = std::move(workingDirectory);
+        SharedDescriptor working = openDirectory(*workingDirectory);
+        if (*working) {
+            workingDirectory_ = std::move(working);
+            workingPath_ = dosPathOf(*workingDirectory);
+            for (const std::string& part : splitOn(*workingPath_, '\\')) {
+                workingParts_.push_back(dosUpperCase(part));
+            }
         }
     }
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         Drive& drive = drives_[static_cast<std::size_t>(letter - 'A')];
-        const std::optional<std::string> root = environment(std::string("DUDI_DRIVE_") + letter);
+        const std::optional<std::string>& root = roots[static_cast<std::size_t>(letter - 'A')];
         if (!root) {
             continue;
         }
@@ -544,27 +606,17 @@ PosixFiles::PosixFiles(const EnvironmentLookup& environment,
             drive.error = err::DeviceUnavailable;
             continue;
         }
-        drive.root = Descriptor(openAt(AT_FDCWD, *root, O_RDONLY | O_DIRECTORY));
-        if (!drive.root) {
+        drive.root = openDirectory(*root);
+        if (!*drive.root) {
             drive.error = errno == ENAMETOOLONG ? err::BadFileName : err::DiskNotReady;
             continue;
         }
     }
-    // A write beyond the file-size limit is to fail (a short write, 61), not
-    // to end the process.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGXFSZ, &ignore, &previousFileSizeAction_);
 }
 
 bool PosixFiles::Drive::writeProtected() const {
     struct stat status {};
-    return root && ::fstat(root.get(), &status) == 0 && (status.st_mode & S_IWUSR) == 0;
-}
-
-PosixFiles::~PosixFiles() {
-    ::sigaction(SIGXFSZ, &previousFileSizeAction_, nullptr);
+    return root && ::fstat(root->get(), &status) == 0 && (status.st_mode & S_IWUSR) == 0;
 }
 
 char PosixFiles::currentDrive() {
@@ -582,7 +634,7 @@ const PosixFiles::Drive& PosixFiles::drive(char letter) const {
     }
     // A root removed since the start is a disk taken out of its drive.
     struct stat status {};
-    if (found.root && (::fstat(found.root.get(), &status) != 0 || status.st_nlink == 0)) {
+    if (found.root && (::fstat(found.root->get(), &status) != 0 || status.st_nlink == 0)) {
         fail(err::DiskNotReady);
     }
     return found;
@@ -595,14 +647,15 @@ std::string PosixFiles::currentDirectory(char letter) {
     if (!workingPath_) {
         fail(err::DeviceUnavailable);  // the drive has no current directory: 68, never the root
     }
-    return dosPathOf(*workingPath_);
+    return *workingPath_;
 }
 
 struct PosixFiles::Location {
     const Drive* drive = nullptr;
-    Descriptor directory;             // the directory that holds the file
-    std::optional<std::string> name;  // its entry there, when it exists
-    std::string createName;           // the program's spelling of the last part
+    SharedDescriptor directory;         // the directory that holds the file
+    std::optional<std::string> name;    // its entry there, when it exists
+    std::optional<struct stat> status;  // the entry's, when it was found by its exact name
+    std::string createName;             // the program's spelling of the last part
 };
 
 PosixFiles::Location PosixFiles::locate(std::string_view resolvedName, std::string_view spelling,
@@ -618,39 +671,35 @@ PosixFiles::Location PosixFiles::locate(std::string_view resolvedName, std::stri
     }
     const std::vector<std::string> spelled = spellingOfParts(parts, spelling);
 
-    int from = location.drive->mapped ? location.drive->root.get() : hostRoot_.get();
+    const SharedDescriptor* from = location.drive->mapped ? &location.drive->root : &hostRoot_;
     std::size_t first = 0;
     if (!location.drive->mapped && workingPath_) {
         // A name below the working directory is found from there, the
         // directory held since the start: the working directory's names are
         // the host's, with their letter case and any "\\" in them, never DOS
         // names.
-        const std::vector<std::string> working = splitOn(dosPathOf(*workingPath_), '\\');
-        if (working.size() < parts.size() &&
-            std::equal(
-                working.begin(), working.end(), parts.begin(),
-                [](const std::string& a, const std::string& b) { return dosUpperCase(a) == b; })) {
-            from = workingDirectory_.get();
-            first = working.size();
+        if (workingParts_.size() < parts.size() &&
+            std::equal(workingParts_.begin(), workingParts_.end(), parts.begin())) {
+            from = &workingDirectory_;
+            first = workingParts_.size();
         }
     }
-    location.directory = duplicate(from);
-    if (!location.directory) {
-        fail(step, errno);
-    }
+    location.directory = *from;
     for (std::size_t i = first; i + 1 < parts.size(); ++i) {
         const std::optional<std::string> entry =
-            findEntry(location.directory.get(), parts[i], spelled[i], step);
+            findEntry(location.directory->get(), parts[i], spelled[i], step);
         if (!entry) {
             fail(err::PathNotFound);
         }
-        Descriptor next(openAt(location.directory.get(), *entry, O_RDONLY | O_DIRECTORY));
-        if (!next) {
+        auto next = std::make_shared<const Descriptor>(
+            openAt(location.directory->get(), *entry, O_RDONLY | O_DIRECTORY));
+        if (!*next) {
             fail(step, errno == ENOENT ? ENOTDIR : errno);
         }
         location.directory = std::move(next);
     }
-    location.name = findEntry(location.directory.get(), parts.back(), spelled.back(), step);
+    location.name =
+        findEntry(location.directory->get(), parts.back(), spelled.back(), step, &location.status);
     location.createName = spelled.back().empty() ? parts.back() : spelled.back();
     return location;
 }
@@ -661,7 +710,7 @@ std::unique_ptr<DosInputFile> PosixFiles::openInput(std::string_view resolvedNam
     if (!location.name) {
         fail(err::FileNotFound);
     }
-    Descriptor fd(openAt(location.directory.get(), *location.name, O_RDONLY));
+    Descriptor fd(openAt(location.directory->get(), *location.name, O_RDONLY));
     if (!fd) {
         fail(FileStep::OpenInput, errno);
     }
@@ -676,8 +725,10 @@ std::unique_ptr<DosOutputFile> PosixFiles::openOutput(std::string_view resolvedN
                                                       std::string_view spelling) {
     Location location = locate(resolvedName, spelling, FileStep::OpenOutput);
     std::string name = location.name ? *location.name : location.createName;
-    return openReplacedOutput(std::make_unique<PosixDirectory>(std::move(location.directory)),
-                              std::move(name), location.drive->writeProtected());
+    auto directory = std::make_unique<PosixDirectory>(std::move(location.directory), staging_, name,
+                                                      location.status);
+    return openReplacedOutput(std::move(directory), std::move(name),
+                              location.drive->writeProtected());
 }
 
 }  // namespace dudi

@@ -20,31 +20,45 @@
 // replaced by a link, while the program runs does not send it elsewhere.
 //
 // Output files are replaced by the rule of output_replacement.h. The staging
-// file is an unnamed file (O_TMPFILE) named only for the moment of its rename
-// where the file system has them, else ".NAME.<process>.XXXXXX", which a
-// later run removes once its process is gone.
+// file is an unnamed file (O_TMPFILE), named ".NAME.<process>.<n>" through
+// /proc/self/fd only for the moment of its rename, where the file system has
+// them and /proc is there; else a file of that name from the start. Whether
+// /proc can name the file is known before its first byte, so that a run
+// without /proc works the same. A run killed while its staging file has a name
+// leaves it behind: the first staging file made beside a name removes those
+// that runs no longer alive left there. SIGXFSZ is to be ignored
+// (ignoreWriteSignals()): a write beyond the file-size limit then comes up
+// short.
 #pragma once
 
-#include <signal.h>
-
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_files.h"
+#include "platform/drive_roots.h"
 #include "platform/file_failures.h"
 #include "platform/posix/descriptor.h"
 
 namespace dudi {
 
-// The value of an environment variable; nothing when it is unset.
-using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
-
-// The process's own environment.
+// The value of a variable of the process's environment; nothing when it is unset.
 std::optional<std::string> processEnvironment(std::string_view name);
+
+// The drive table of the process's environment.
+DriveRoots processDriveRoots();
+
+// Where output files gather their content before they take their name.
+enum class StagingFiles {
+    Unnamed,  // unnamed files where the host allows them, else named ones
+    Named,    // named files always
+};
+
+// A directory held open by the files and by the output files made in it.
+using SharedDescriptor = std::shared_ptr<const Descriptor>;
 
 // The system's error number for a host failure (errno) during `step`.
 int fileErrorNumber(FileStep step, int errorCode);
@@ -52,13 +66,11 @@ int fileErrorNumber(FileStep step, int errorCode);
 class PosixFiles : public DosFiles {
 public:
     // The working directory is the process's, taken now.
-    explicit PosixFiles(const EnvironmentLookup& environment);
+    explicit PosixFiles(const DriveRoots& roots);
     // `workingDirectory` is an absolute host path; nothing when there is none
     // (drive C then has no current directory: 68).
-    PosixFiles(const EnvironmentLookup& environment, std::optional<std::string> workingDirectory);
-    // While the object lives, SIGXFSZ is ignored: a write beyond the
-    // file-size limit comes up short instead of ending the process.
-    ~PosixFiles() override;
+    PosixFiles(const DriveRoots& roots, std::optional<std::string> workingDirectory,
+               StagingFiles staging = StagingFiles::Unnamed);
     PosixFiles(const PosixFiles&) = delete;
     PosixFiles& operator=(const PosixFiles&) = delete;
 
@@ -73,8 +85,8 @@ private:
     // A drive as found at the start: its root held open, or the number its
     // use raises.
     struct Drive {
-        Descriptor root;  // held; nothing for an unmapped drive
-        int error = 0;    // 68, 71 or 64 when the drive cannot be used
+        SharedDescriptor root;  // held; nothing for an unmapped drive
+        int error = 0;          // 68, 71 or 64 when the drive cannot be used
         bool mapped = false;
         // A root without its owner's write bit is a write-protected disk; asked
         // at each opening, as the tab of a disk can be moved while the menu waits.
@@ -86,10 +98,11 @@ private:
     Location locate(std::string_view resolvedName, std::string_view spelling, FileStep step) const;
 
     std::array<Drive, 26> drives_{};
-    Descriptor hostRoot_;                     // "/", the root of the unmapped drives
-    Descriptor workingDirectory_;             // nothing when there is none
-    std::optional<std::string> workingPath_;  // its host path
-    struct sigaction previousFileSizeAction_ {};
+    SharedDescriptor hostRoot_;               // "/", the root of the unmapped drives
+    SharedDescriptor workingDirectory_;       // nothing when there is none
+    std::optional<std::string> workingPath_;  // its host path as a DOS path below the root
+    std::vector<std::string> workingParts_;   // that path's parts in upper case
+    StagingFiles staging_;
 };
 
 }  // namespace dudi

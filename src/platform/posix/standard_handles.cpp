@@ -30,11 +30,12 @@ void openClosedStandardHandles() {
     }
 }
 
-void ignoreBrokenPipes() {
+void ignoreWriteSignals() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 }  // namespace dudi

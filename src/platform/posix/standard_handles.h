@@ -8,8 +8,9 @@ namespace dudi {
 // is an input at its end, a closed output takes what is written silently.
 void openClosedStandardHandles();
 
-// Writing to a pipe whose reader has gone fails (EPIPE) instead of ending the
-// process; a write past the file-size limit (SIGXFSZ) is left to the files.
-void ignoreBrokenPipes();
+// Writing to a pipe whose reader has gone fails (EPIPE), and a write past the
+// file-size limit comes up short (SIGXFSZ), instead of ending the process.
+// Set once for the whole run: the process ends anyway.
+void ignoreWriteSignals();
 
 }  // namespace dudi
