@@ -324,14 +324,15 @@ void printWholeRuns(const std::string& bin, const std::filesystem::path& scratch
     Figures at32{selbox1, directoryWith(32), true};
     Figures floor{floorProgram, directoryWith(0), false};
     // The 20 selections once more in a directory in memory (tmpfs), where
-    // the hand-off file's replacement costs no write-back: what is left of
-    // the run beside the floor is the program's own.
+    // replacing the hand-off file starts no write-back and frees no blocks of
+    // a disk: the difference to the first column is the file system's.
     const std::filesystem::path inMemory = "/dev/shm/dudi-bench-" + std::to_string(getpid());
     struct statfs memory {};
+    std::error_code ignored;
     std::optional<Figures> at20InMemory;
-    if (statfs("/dev/shm", &memory) == 0 && memory.f_type == kTmpfsMagic) {
-        std::filesystem::create_directories(inMemory);
-        std::ofstream(inMemory / "selbox1.dat", std::ios::binary) << menuOf(20);
+    if (statfs("/dev/shm", &memory) == 0 && memory.f_type == kTmpfsMagic &&
+        std::filesystem::create_directories(inMemory, ignored) &&
+        std::ofstream(inMemory / "selbox1.dat", std::ios::binary) << menuOf(20)) {
         at20InMemory.emplace(selbox1, inMemory.string(), true);
     }
     std::vector<Figures*> timed{&at20, &at32, &floor};
@@ -346,7 +347,6 @@ void printWholeRuns(const std::string& bin, const std::filesystem::path& scratch
             f->bytes = run.bytes;
         }
     }
-    std::error_code ignored;
     std::filesystem::remove_all(inMemory, ignored);
     for (Figures* f : {&at20, &at32, &floor}) {
         f->peak = runInTerminal({f->program}, f->directory, f->answers, true).peakKilobytes;
