@@ -9,26 +9,8 @@
 # prefix that wineboot has made; no persistent wineserver running).
 set -uo pipefail
 
-: "${DUDI_WINDOWS_BUILD:?set DUDI_WINDOWS_BUILD to the mingw-w64 build directory}"
-: "${WINEPREFIX:?set WINEPREFIX to the prefix to run in}"
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES=winedbg.exe=d
-unset DISPLAY
-WINE=/usr/lib/wine/wine64
-DRIVE_B="$WINEPREFIX/dosdevices/b:"
+source "$(dirname "${BASH_SOURCE[0]}")/wine_lib.sh" menubat
 SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
-
-SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/dudi-menubat.XXXXXX")
-TMUX_SOCKET="dudi-menubat-$$"
-cleanup() {
-    tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
-    rm -f "$DRIVE_B"
-    rm -rf "$SCRATCH"
-}
-trap cleanup EXIT
-
-# Wine starts slowly: twice the waits of the end-to-end tests.
-WAIT_SECONDS=20
-source "$(dirname "${BASH_SOURCE[0]}")/../e2e/tmux.sh"
 
 # A fresh directory with menu.bat and SELBOX1, its drive B: in DIR/b (or in
 # DIR itself when the argument is "here"); prints its path.

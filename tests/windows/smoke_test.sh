@@ -18,26 +18,7 @@
 # prefix that wineboot has made; no persistent wineserver running).
 set -uo pipefail
 
-: "${DUDI_WINDOWS_BUILD:?set DUDI_WINDOWS_BUILD to the mingw-w64 build directory}"
-: "${WINEPREFIX:?set WINEPREFIX to the prefix to run in}"
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES=winedbg.exe=d
-unset DISPLAY
-WINE=/usr/lib/wine/wine64
-DRIVE_B="$WINEPREFIX/dosdevices/b:"
-
-SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/dudi-wine.XXXXXX")
-TMUX_SOCKET="dudi-wine-$$"
-cleanup() {
-    tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
-    umount "$SCRATCH"/run.*/disk 2>/dev/null
-    rm -f "$DRIVE_B"
-    rm -rf "$SCRATCH"
-}
-trap cleanup EXIT
-
-# Wine starts slowly: twice the waits of the end-to-end tests.
-WAIT_SECONDS=20
-source "$(dirname "${BASH_SOURCE[0]}")/../e2e/tmux.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/wine_lib.sh" wine
 
 # A fresh directory with its own drive B: (DIR/b); prints its path.
 fresh_dir() {
