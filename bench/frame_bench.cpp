@@ -5,8 +5,9 @@
 // time from process start to the first full frame. A whole run (start, first
 // frame, X, end) of a realistic menu at 20 and at 32 selections: wall and CPU
 // time, system calls (strace), instructions (valgrind's callgrind) and what
-// each selection more costs, peak memory, bytes on the wire. A tool that is
-// missing gives "n/a" with the reason.
+// each selection more costs, peak memory, bytes on the wire; the 20 once more
+// with the menu in memory (tmpfs), beside the floor: the share of the disk's
+// file system. A tool that is missing gives "n/a" with the reason.
 //
 //   dudi_bench [RUNS]               print the figures (RUNS timed runs each, default 200)
 //   dudi_bench --floor-header FILE  write the floor frame as a C++ header (build step)
@@ -15,6 +16,7 @@
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -287,6 +289,9 @@ std::string menuOf(int selections) {
     return text;
 }
 
+// statfs's f_type of a tmpfs file system.
+constexpr long kTmpfsMagic = 0x01021994;
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -318,14 +323,31 @@ void printWholeRuns(const std::string& bin, const std::filesystem::path& scratch
     Figures at20{selbox1, directoryWith(20), true};
     Figures at32{selbox1, directoryWith(32), true};
     Figures floor{floorProgram, directoryWith(0), false};
+    // The 20 selections once more in a directory in memory (tmpfs), where
+    // replacing the hand-off file starts no write-back and frees no blocks of
+    // a disk: the difference to the first column is the file system's.
+    const std::filesystem::path inMemory = "/dev/shm/dudi-bench-" + std::to_string(getpid());
+    struct statfs memory {};
+    std::error_code ignored;
+    std::optional<Figures> at20InMemory;
+    if (statfs("/dev/shm", &memory) == 0 && memory.f_type == kTmpfsMagic &&
+        std::filesystem::create_directories(inMemory, ignored) &&
+        std::ofstream(inMemory / "selbox1.dat", std::ios::binary) << menuOf(20)) {
+        at20InMemory.emplace(selbox1, inMemory.string(), true);
+    }
+    std::vector<Figures*> timed{&at20, &at32, &floor};
+    if (at20InMemory) {
+        timed.push_back(&*at20InMemory);
+    }
     for (int i = 0; i < runs; ++i) {
-        for (Figures* f : {&at20, &at32, &floor}) {
+        for (Figures* f : timed) {
             const Run run = runInTerminal({f->program}, f->directory, f->answers);
             f->wall.push_back(run.wallMicros);
             f->cpu.push_back(run.cpuMicros);
             f->bytes = run.bytes;
         }
     }
+    std::filesystem::remove_all(inMemory, ignored);
     for (Figures* f : {&at20, &at32, &floor}) {
         f->peak = runInTerminal({f->program}, f->directory, f->answers, true).peakKilobytes;
         std::string why;
@@ -373,6 +395,14 @@ void printWholeRuns(const std::string& bin, const std::filesystem::path& scratch
     }
     row("peak memory, kilobytes", double(at20.peak), double(at32.peak), double(floor.peak), 0);
     row("bytes on the wire", double(at20.bytes), double(at32.bytes), double(floor.bytes), 0);
+    if (at20InMemory) {
+        const double wall = median(at20InMemory->wall);
+        const double cpu = median(at20InMemory->cpu);
+        std::printf("%-34s %9.0f %9s %9.0f %7.2f\n", "wall microseconds, menu on tmpfs", wall, "",
+                    median(floor.wall), wall / median(floor.wall));
+        std::printf("%-34s %9.0f %9s %9.0f %7.2f\n", "CPU microseconds, menu on tmpfs", cpu, "",
+                    median(floor.cpu), cpu / median(floor.cpu));
+    }
     std::printf(
         "(%d runs each in an 80x25 pseudo-terminal; system calls by strace -f -c,\n"
         " execve included; instructions by callgrind)\n",
