@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -421,8 +422,10 @@ public:
             staging.setName(std::move(linked));
         }
         staging.close();
-        if (::renameat(directory_->get(), staging.stagingName().c_str(), directory_->get(),
-                       std::string(name).c_str()) != 0) {
+        const std::string target(name);
+        if (!exchangeWith(staging.stagingName(), target) &&
+            ::renameat(directory_->get(), staging.stagingName().c_str(), directory_->get(),
+                       target.c_str()) != 0) {
             failHost(errno);
         }
         staging.forgetName();
@@ -445,6 +448,31 @@ public:
     }
 
 private:
+    // The staging file and the plain file it replaces swap names at once, and
+    // the old file then goes under the staging name. The same as a rename
+    // over it for every reader, but the file system takes it as a new name,
+    // not as the replacement of a file written without a sync, after which
+    // some (ext4) write the new file's data out at once, on the run's time.
+    // False where nothing was swapped: no file of that name, a file system
+    // without the swap, or a refusal, which the rename then gives for itself.
+    bool exchangeWith(const std::string& stagingName, const std::string& target) {
+#ifdef RENAME_EXCHANGE
+        const int directory = directory_->get();
+        if (!exchanges_ || ::renameat2(directory, stagingName.c_str(), directory, target.c_str(),
+                                       RENAME_EXCHANGE) != 0) {
+            exchanges_ = exchanges_ && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP;
+            return false;
+        }
+        if (::unlinkat(directory, stagingName.c_str(), 0) == 0) {
+            return true;
+        }
+        // What held the name is no plain file (a directory that took it
+        // meanwhile): it gets its name back, and the rename says why not.
+        ::renameat2(directory, stagingName.c_str(), directory, target.c_str(), RENAME_EXCHANGE);
+#endif
+        return false;
+    }
+
     // An unnamed staging file, with the marks' mode bits from the start: no
     // other user reaches it before it has a name. Nothing where the file
     // system has none, or /proc cannot name it (asked once, before any byte
@@ -504,6 +532,7 @@ private:
     StagingFiles staging_;
     std::string knownName_;
     std::optional<struct stat> known_;
+    bool exchanges_ = true;     // the file system swaps two names at once
     bool linkChecked_ = false;  // /proc names this directory's unnamed files
     bool leftRemoved_ = false;  // the staging files that dead runs left are gone
     unsigned counter_ = 0;      // of the staging names this directory gave
