@@ -2,7 +2,6 @@
 #include "console/dos_name.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "console/run_error.h"
 #include "platform/dos_letters.h"
@@ -29,18 +28,18 @@ bool isForbidden(char c) {
     return kForbidden.find(c) != std::string_view::npos;
 }
 
-std::vector<std::string_view> splitPath(std::string_view path) {
-    std::vector<std::string_view> parts;
+// Calls `visit` with each part of `path` between separators, empty parts left out.
+template <typename Visit>
+void forEachPart(std::string_view path, Visit&& visit) {
     std::size_t start = 0;
     for (std::size_t i = 0; i <= path.size(); ++i) {
         if (i == path.size() || isSeparator(path[i])) {
             if (i > start) {
-                parts.push_back(path.substr(start, i - start));
+                visit(path.substr(start, i - start));
             }
             start = i + 1;
         }
     }
-    return parts;
 }
 
 std::string currentDirectoryOf(char drive, DosFiles& files) {
@@ -67,44 +66,44 @@ DosName resolveDosName(std::string_view name, DosFiles& files) {
         drive = files.currentDrive();
     }
 
-    // The directory comes in the system's spelling; its characters are not the program's.
-    std::vector<std::string> parts;
-    if (path.empty() || !isSeparator(path.front())) {
-        const std::string directory = currentDirectoryOf(dosUpperCase(drive), files);
-        for (std::string_view part : splitPath(directory)) {
-            parts.emplace_back(part);
+    // The name is built in place: "D:\" and the parts, each after a backslash
+    // but the first.
+    DosName resolved;
+    std::string& spelling = resolved.spelling;
+    spelling.push_back(drive);
+    spelling += ":\\";
+    const std::size_t root = spelling.size();
+    const auto append = [&](std::string_view part) {
+        if (spelling.size() > root) {
+            spelling += '\\';
         }
+        spelling += part;
+    };
+
+    // The directory comes in the system's spelling; its characters are not the program's.
+    if (path.empty() || !isSeparator(path.front())) {
+        forEachPart(currentDirectoryOf(dosUpperCase(drive), files), append);
     }
 
     if (std::any_of(path.begin(), path.end(), isForbidden)) {
         throw RunError::numbered(err::BadFileName);
     }
-    for (std::string_view part : splitPath(path)) {
+    forEachPart(path, [&](std::string_view part) {
         if (part == ".") {
-            continue;
+            return;
         }
         if (part == "..") {
-            if (parts.empty()) {
+            if (spelling.size() == root) {
                 throw RunError::numbered(err::PathNotFound);
             }
-            parts.pop_back();
-            continue;
+            spelling.resize(std::max(spelling.rfind('\\'), root));  // the last part goes
+            return;
         }
         if (std::count(part.begin(), part.end(), '.') > 1) {
             throw RunError::numbered(err::BadFileName);
         }
-        parts.emplace_back(part);
-    }
-
-    DosName resolved;
-    resolved.spelling.push_back(drive);
-    resolved.spelling += ":\\";
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) {
-            resolved.spelling += '\\';
-        }
-        resolved.spelling += parts[i];
-    }
+        append(part);
+    });
     resolved.resolved = dosUpperCase(resolved.spelling);
     return resolved;
 }

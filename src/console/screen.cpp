@@ -44,9 +44,8 @@ ScreenCell& Screen::at(int row, int column) {
 }
 
 void Screen::blankRow(int row, std::uint8_t attribute) {
-    for (int c = 1; c <= columns_; ++c) {
-        at(row, c) = ScreenCell{kBlank, attribute};
-    }
+    ScreenCell* const cells = &at(row, 1);
+    std::fill(cells, cells + columns_, ScreenCell{kBlank, attribute});
 }
 
 void Screen::scrollWindow() {
@@ -89,9 +88,37 @@ void Screen::writeBlanks(int count) {
     }
 }
 
+// The run goes into the row's cells in one pass: after a pending wrap is
+// taken, as many characters as the row has room for, or up to the first
+// control code when those are acted on.
+std::size_t Screen::writeRun(std::string_view text, bool controlsAsGlyphs) {
+    if (cursorColumn_ > columns_) {
+        endLine();
+    }
+    const std::size_t room =
+        std::min(text.size(), static_cast<std::size_t>(columns_ + 1 - cursorColumn_));
+    ScreenCell* const cells = &at(cursorRow_, cursorColumn_);
+    const std::uint8_t attribute = attribute_;  // a byte store could change a member
+    std::size_t count = 0;
+    for (; count < room; ++count) {
+        const auto code = static_cast<std::uint8_t>(text[count]);
+        if (code < 32 && !controlsAsGlyphs) {
+            break;
+        }
+        cells[count] = ScreenCell{code, attribute};
+    }
+    cursorColumn_ += static_cast<int>(count);
+    if (stream_ != nullptr) {
+        for (std::size_t i = 0; i < count; ++i) {
+            stream_->character(static_cast<std::uint8_t>(text[i]));
+        }
+    }
+    return count;
+}
+
 void Screen::writeLiteral(std::string_view text) {
-    for (unsigned char c : text) {
-        writeCharacter(c);
+    while (!text.empty()) {
+        text.remove_prefix(writeRun(text, true));
     }
 }
 
@@ -212,11 +239,13 @@ void Screen::writeText(std::string_view text) {
     if (text.size() > rest && cursorColumn_ != 1) {
         endLine();
     }
-    for (unsigned char c : text) {
-        if (c < 32) {
-            controlCode(c);
+    while (!text.empty()) {
+        const auto code = static_cast<std::uint8_t>(text.front());
+        if (code < 32) {
+            controlCode(code);
+            text.remove_prefix(1);
         } else {
-            writeCharacter(c);
+            text.remove_prefix(writeRun(text, false));
         }
     }
 }

@@ -70,6 +70,9 @@ private:
     void blankRow(int row, std::uint8_t attribute);
     void controlCode(std::uint8_t code);
     void writeBlanks(int count);
+    // Writes characters from the start of `text` on the cursor's row, at
+    // least the first unless it is a control code to act on; returns how many.
+    std::size_t writeRun(std::string_view text, bool controlsAsGlyphs);
     void writeLiteral(std::string_view text);
 
     int rows_;

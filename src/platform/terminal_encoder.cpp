@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -45,6 +46,24 @@ ScreenCell looks(ScreenCell cell) {
 bool fits(const ScreenCell& shown, int attribute) {
     return attribute >= 0 &&
            looks(ScreenCell{shown.code, static_cast<std::uint8_t>(attribute)}) == shown;
+}
+
+// From `c` on, the first of a row's `count` cells that differs from the cell
+// in `before`, or `count`. Four cells are compared at a time, as one word.
+int firstDifference(const ScreenCell* cells, const ScreenCell* before, int c, int count) {
+    for (; c + 4 <= count; c += 4) {
+        std::uint64_t now = 0;
+        std::uint64_t then = 0;
+        std::memcpy(&now, cells + c, sizeof now);
+        std::memcpy(&then, before + c, sizeof then);
+        if (now != then) {
+            break;
+        }
+    }
+    while (c < count && cells[c] == before[c]) {
+        ++c;
+    }
+    return c;
 }
 
 int digits(int n) {
@@ -125,13 +144,9 @@ const ScreenCell& TerminalEncoder::shown(int row, int column) const {
 }
 
 void TerminalEncoder::putNumber(int n) {
-    std::array<char, 12> text{};
-    std::size_t at = text.size();
-    do {
-        text[--at] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    out_ += std::string_view(text.data() + at, text.size() - at);
+    constexpr std::size_t kLongest = 11;  // "-2147483648"
+    char* const at = out_.reserve(kLongest);
+    out_.written(std::to_chars(at, at + kLongest, n).ptr);
 }
 
 void TerminalEncoder::putSequence(int n, char final) {
@@ -269,12 +284,10 @@ void TerminalEncoder::draw(const Frame& frame) {
         const ScreenCell* cells = rowOf(frame.cells.data(), r);
         ScreenCell* before = sent_.data() + (cells - frame.cells.data());
         ScreenCell* seen = shown_.data() + (cells - frame.cells.data());
-        for (int c = 0; c < columns; ++c) {
-            // A cell as it was looks as it did: shown_ holds how sent_ looks.
-            // Its two bytes are compared as one.
-            if (std::bit_cast<std::uint16_t>(cells[c]) == std::bit_cast<std::uint16_t>(before[c])) {
-                continue;
-            }
+        // A cell as it was looks as it did (shown_ holds how sent_ looks): only
+        // the cells that differ from sent_ are looked at.
+        for (int c = firstDifference(cells, before, 0, columns); c < columns;
+             c = firstDifference(cells, before, c + 1, columns)) {
             before[c] = cells[c];
             if (looks(cells[c]) == seen[c]) {
                 continue;

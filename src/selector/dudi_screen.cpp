@@ -3,6 +3,7 @@
 #include "selector/dudi_screen.h"
 
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/run_error.h"
@@ -12,24 +13,25 @@ namespace dudi {
 
 namespace {
 
-constexpr char kTopLeft = '\xC9';      // ╔
-constexpr char kHorizontal = '\xCD';   // ═
-constexpr char kTopRight = '\xBB';     // ╗
-constexpr char kVertical = '\xBA';     // ║
-constexpr char kBottomLeft = '\xC8';   // ╚
-constexpr char kBottomRight = '\xBC';  // ╝
+constexpr std::string_view kTopLeft = "\xC9";      // ╔
+constexpr std::string_view kTopRight = "\xBB";     // ╗
+constexpr std::string_view kVertical = "\xBA";     // ║
+constexpr std::string_view kBottomLeft = "\xC8";   // ╚
+constexpr std::string_view kBottomRight = "\xBC";  // ╝
 
-std::string horizontal(int count) {
-    return std::string(static_cast<std::size_t>(count), kHorizontal);
-}
-std::string glyph(char code) {
-    return std::string(1, code);
+// "═" `count` times, as many as a frame's edge has at most.
+std::string_view horizontal(int count) {
+    static constexpr std::string_view kEdge =
+        "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+        "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD";
+    static_assert(kEdge.find_first_not_of('\xCD') == std::string_view::npos);
+    return kEdge.substr(0, static_cast<std::size_t>(count));
 }
 
 // The rest of a frame's top or bottom edge: "═" `count` times, its corner, the line end.
-void finishEdge(Console& console, int count, char corner) {
+void finishEdge(Console& console, int count, std::string_view corner) {
     console.writeText(horizontal(count));
-    console.writeText(glyph(corner));
+    console.writeText(corner);
     console.newLine();
 }
 
@@ -43,24 +45,24 @@ void drawDudiScreen(RunState& run, Console& console, const BuildProfile& profile
     console.moveCursor(1, 20);
     console.setColour(12, 8);
     run.at(360);
-    console.writeText(glyph(kTopLeft));
+    console.writeText(kTopLeft);
     for (int i = 0; i < 30; ++i) {
-        console.writeText(glyph(kHorizontal));
+        console.writeText(horizontal(1));
     }
-    console.writeText(glyph(kTopRight));
+    console.writeText(kTopRight);
     console.newLine();
     run.at(370);
     console.tabTo(20);
-    console.writeText(glyph(kVertical));
+    console.writeText(kVertical);
     console.setColour(14, 0);
     run.at(380);
     console.writeText(profile.title);
     console.setColour(12, 8);
-    console.writeText(glyph(kVertical));
+    console.writeText(kVertical);
     console.newLine();
     run.at(390);
     console.tabTo(20);
-    console.writeText(glyph(kBottomLeft));
+    console.writeText(kBottomLeft);
     run.at(400);
     finishEdge(console, 30, kBottomRight);
 
@@ -99,33 +101,33 @@ void drawDudiScreen(RunState& run, Console& console, const BuildProfile& profile
     run.at(511);
     console.moveCursor(21, 50);
     console.setColour(12, 0);
-    console.writeText(glyph(kTopLeft));
+    console.writeText(kTopLeft);
     run.at(512);
     finishEdge(console, 16, kTopRight);
     run.at(513);
     console.moveCursor(22, 50);
-    console.writeText(glyph(kVertical));
+    console.writeText(kVertical);
     console.setColour(14, 0);
     run.at(514);
     console.writeText(" Type X to EXIT ");
     console.setColour(12, 0);
-    console.writeText(glyph(kVertical));
+    console.writeText(kVertical);
     console.newLine();
     run.at(515);
     console.moveCursor(23, 50);
-    console.writeText(glyph(kBottomLeft));
+    console.writeText(kBottomLeft);
     run.at(516);
     finishEdge(console, 16, kBottomRight);
 
     run.at(530);
     console.moveCursor(21, 6);
     console.setColour(12, 0);
-    console.writeText(glyph(kTopLeft));
+    console.writeText(kTopLeft);
     run.at(540);
     finishEdge(console, 39, kTopRight);
     run.at(550);
     console.moveCursor(22, 6);
-    console.writeText(glyph(kVertical));
+    console.writeText(kVertical);
     console.setColour(14, 0);
     run.at(560);
     console.writeText(" Enter your selection please ... ");
@@ -133,11 +135,11 @@ void drawDudiScreen(RunState& run, Console& console, const BuildProfile& profile
     console.writeText("     ");
     run.at(570);
     console.setColour(12, 0);
-    console.writeText(joinTexts(" ", glyph(kVertical)));
+    console.writeText(joinTexts(" ", kVertical));
     console.newLine();
     run.at(580);
     console.moveCursor(23, 6);
-    console.writeText(glyph(kBottomLeft));
+    console.writeText(kBottomLeft);
     run.at(590);
     finishEdge(console, 39, kBottomRight);
 }
