@@ -294,59 +294,55 @@ void TerminalEncoder::draw(const Frame& frame) {
             }
             if (cells[c].attribute == attribute_ && row_ == r && column_ == c + 1 &&
                 column_ < terminal_.columns) {
-                // The next cells of a run: their glyphs alone, as long as each
-                // is new, in the attribute in force and short of the last column.
-                // They go straight into the buffer, which has room for all: a
-                // glyph is copied whole, its three bytes and its size, of which
-                // the size counts.
-                static_assert(sizeof(EncodedGlyph) == 4);
-                const std::uint8_t attribute = cells[c].attribute;
-                const int end = std::min(columns, terminal_.columns - 1);
-                const GlyphTable& glyphs = glyphs_;
-                char* at = out_.reserve(3 * static_cast<std::size_t>(end - c + 1) + 1);
-                const auto put = [&at](const EncodedGlyph& glyph) {
-                    std::memcpy(at, &glyph, sizeof glyph);
-                    at += glyph.size;
-                };
-                const auto bits = [](ScreenCell cell) {
-                    return std::bit_cast<std::uint16_t>(cell);
-                };
-                // Whether cell k continues the run (it looks other than shown,
-                // which a cell as it was never does); then `look` is how it looks.
-                ScreenCell look = looks(cells[c]);
-                const auto continues = [&](int k) {
-                    if (k >= end || cells[k].attribute != attribute) {
-                        return false;
-                    }
-                    look = looks(cells[k]);
-                    return bits(look) != bits(seen[k]);
-                };
-                int k = c;
-                for (;;) {
-                    put(glyphs[cells[k].code]);
-                    seen[k] = look;
-                    if (continues(k + 1)) {
-                        ++k;
-                    } else if (k + 2 < end && looks(cells[k + 1]) == seen[k + 1] &&
-                               fits(seen[k + 1], attribute) && continues(k + 2)) {
-                        // One cell already shown between two of the run: written
-                        // again as it is shown, which no cursor move undercuts.
-                        put(glyphs[seen[k + 1].code]);
-                        k += 2;
-                    } else {
-                        break;
-                    }
-                }
+                // The next cells of a run, in the attribute in force.
+                const int count =
+                    sendRun(cells + c, seen + c, std::min(columns, terminal_.columns - 1) - c);
                 std::memcpy(before + c, cells + c,
-                            static_cast<std::size_t>(k - c + 1) * sizeof(ScreenCell));
-                out_.written(at);
-                column_ = k + 2;
-                c = k;
+                            static_cast<std::size_t>(count) * sizeof(ScreenCell));
+                column_ += count;
+                c += count - 1;
                 continue;
             }
             sendCell(frame, r, c + 1);
         }
     }
+}
+
+// The cells of a run from cells[0], which stands at the cursor in the
+// attribute in force and looks other than shown: their glyphs alone, as long
+// as each is new, in that attribute and short of `end`. One cell already shown
+// between two of the run is written again as it is shown, which no cursor move
+// undercuts. Each cell goes as it is to look (code 0 shows as a space) straight
+// into the buffer: a glyph is copied whole, its three bytes and its size, of
+// which the size counts. Returns how many cells were sent.
+int TerminalEncoder::sendRun(const ScreenCell* cells, ScreenCell* seen, int end) {
+    static_assert(sizeof(EncodedGlyph) == 4);
+    const std::uint8_t attribute = cells[0].attribute;
+    const GlyphTable& glyphs = glyphs_;
+    char* at = out_.reserve(3 * static_cast<std::size_t>(end) + 1);
+    ScreenCell look = looks(cells[0]);
+    int j = 0;
+    for (;;) {
+        seen[j] = look;
+        const EncodedGlyph& glyph = glyphs[look.code];
+        std::memcpy(at, &glyph, sizeof glyph);
+        at += glyph.size;
+        if (j + 1 == end) {
+            break;
+        }
+        const ScreenCell next = looks(cells[j + 1]);
+        const bool runGoesOn = cells[j + 1].attribute == attribute && next != seen[j + 1];
+        const bool shownBetween = !runGoesOn && j + 2 < end && next == seen[j + 1] &&
+                                  fits(next, attribute) && cells[j + 2].attribute == attribute &&
+                                  looks(cells[j + 2]) != seen[j + 2];
+        if (!runGoesOn && !shownBetween) {
+            break;
+        }
+        look = next;
+        ++j;
+    }
+    out_.written(at);
+    return j + 1;
 }
 
 // Whether the blank at (row, column) is followed, over blanks only, by a

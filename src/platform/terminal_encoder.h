@@ -131,6 +131,7 @@ private:
     void draw(const Frame& frame);
     void clearWhole(const Frame& frame);
     void sendCell(const Frame& frame, int row, int column);
+    int sendRun(const ScreenCell* cells, ScreenCell* seen, int end);
     bool blankLeadsInto(const Frame& frame, int row, int column) const;
     void moveTo(int row, int column, std::uint8_t attribute);
     Way horizontal(int row, int from, int to, std::uint8_t attribute) const;
