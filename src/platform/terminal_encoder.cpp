@@ -66,6 +66,44 @@ int firstDifference(const ScreenCell* cells, const ScreenCell* before, int c, in
     return c;
 }
 
+// The attribute most cells have, the lowest of those that tie. Cells come in
+// long runs of one attribute (a blank row, a line of text): a run is measured
+// four cells at a time, their attributes compared as one word, and counted at
+// once.
+std::uint8_t mostCommonAttribute(std::span<const ScreenCell> cells) {
+    using Four = std::array<ScreenCell, 4>;
+    const auto fourIn = [](std::uint8_t attribute) {
+        const ScreenCell cell{0, attribute};
+        return std::bit_cast<std::uint64_t>(Four{cell, cell, cell, cell});
+    };
+    constexpr std::uint64_t kAttributes = fourIn(0xFF);
+    const auto attributesAt = [&](std::size_t i) {
+        std::uint64_t four = 0;
+        std::memcpy(&four, cells.data() + i, sizeof four);
+        return four & kAttributes;
+    };
+    std::array<std::size_t, 256> count{};
+    std::uint8_t most = 0;
+    for (std::size_t i = 0; i < cells.size();) {
+        const std::uint8_t attribute = cells[i].attribute;
+        const std::uint64_t run = fourIn(attribute);
+        std::size_t end = i + 1;
+        while (end + 4 <= cells.size() && attributesAt(end) == run) {
+            end += 4;
+        }
+        while (end < cells.size() && cells[end].attribute == attribute) {
+            ++end;
+        }
+        count[attribute] += end - i;
+        if (count[attribute] > count[most] ||
+            (count[attribute] == count[most] && attribute < most)) {
+            most = attribute;
+        }
+        i = end;
+    }
+    return most;
+}
+
 int digits(int n) {
     int count = 1;
     while (n >= 10) {
@@ -220,12 +258,7 @@ void TerminalEncoder::setAttribute(std::uint8_t to) {
 // The terminal is cleared in the attribute most cells have, so that its
 // blanks need not be sent.
 void TerminalEncoder::clearWhole(const Frame& frame) {
-    std::array<int, 256> count{};
-    for (const ScreenCell& cell : frame.cells) {
-        ++count[cell.attribute];
-    }
-    const auto most = static_cast<std::uint8_t>(
-        std::distance(count.begin(), std::max_element(count.begin(), count.end())));
+    const std::uint8_t most = mostCommonAttribute(frame.cells);
     cursorShown_ = -1;
     hideCursor();
     attribute_ = -1;

@@ -265,6 +265,45 @@ TEST_F(TerminalDisplayTest, FirstPresentTakesTheScreenOver) {
     EXPECT_LE(bytes.size(), 900u);
 }
 
+// The whole screen is cleared in the attribute most cells have, the lowest of
+// those that tie, so that those cells need not be sent.
+TEST(TerminalDisplayClear, TakesTheAttributeMostCellsHave) {
+    const struct {
+        const char* name;
+        std::uint8_t (*attributeOf)(int cell);  // of the frame's 2000 cells, row by row
+        const char* clear;
+    } cases[] = {
+        {"a run across rows",
+         [](int i) -> std::uint8_t { return i >= 499 && i < 1500 ? 0x1E : 0x07; }, "\x1b[0;93;44m"},
+        {"a tie, the higher first", [](int i) -> std::uint8_t { return i < 1000 ? 0x70 : 0x17; },
+         "\x1b[0;37;44m"},
+        {"short runs", [](int i) -> std::uint8_t { return i % 7 < 4 ? 0x70 : 0x07; },
+         "\x1b[0;30;47m"},
+        {"lone cells in runs, a narrow lead elsewhere",
+         [](int i) -> std::uint8_t {
+             constexpr std::uint8_t kRuns[] = {0x60, 0x70, 0x0E, 0x70, 0x70, 0x70, 0x70};
+             return i < 550 ? 0x17 : i < 1250 ? kRuns[(i - 550) % 7] : i < 1625 ? 0x4F : 0x2A;
+         },
+         "\x1b[0;37;44m"},
+        {"single cells", [](int i) -> std::uint8_t { return i % 3 == 0 ? 0x07 : 0x8C; },
+         "\x1b[0;5;91;40m"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeOutput output;
+        TerminalDisplay display(output);
+        TestFrame f;
+        for (int i = 0; i < 2000; ++i) {
+            f.cells[static_cast<std::size_t>(i)] = ScreenCell{'x', c.attributeOf(i)};
+        }
+        display.present(f.view());
+        EXPECT_EQ(output.all().rfind(std::string("\x1b[?25l") + c.clear + "\x1b[H\x1b[2J", 0), 0u);
+        VirtualTerminal vt = terminal(25, 80);
+        vt.apply(output.all());
+        expectShows(vt, f, 25, 80);
+    }
+}
+
 TEST_F(TerminalDisplayTest, OnlyTheDifferenceIsSent) {
     TestFrame f = menuFrame();
     show(f);
