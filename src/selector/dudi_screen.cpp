@@ -46,9 +46,9 @@ void drawDudiScreen(RunState& run, Console& console, const BuildProfile& profile
     console.setColour(12, 8);
     run.at(360);
     console.writeText(kTopLeft);
-    for (int i = 0; i < 30; ++i) {
-        console.writeText(horizontal(1));
-    }
+    // "═" 30 times, one character at a time: on the row from column 21 every
+    // one fits where the one before left the cursor, so the 30 go as one text.
+    console.writeText(horizontal(30));
     console.writeText(kTopRight);
     console.newLine();
     run.at(370);
