@@ -71,22 +71,21 @@ int firstDifference(const ScreenCell* cells, const ScreenCell* before, int c, in
 // four cells at a time, their attributes compared as one word, and counted at
 // once.
 std::uint8_t mostCommonAttribute(std::span<const ScreenCell> cells) {
-    using Four = std::array<ScreenCell, 4>;
-    const auto fourIn = [](std::uint8_t attribute) {
-        const ScreenCell cell{0, attribute};
-        return std::bit_cast<std::uint64_t>(Four{cell, cell, cell, cell});
-    };
-    constexpr std::uint64_t kAttributes = fourIn(0xFF);
+    // A 1 in the attribute byte of each of four cells; times an attribute,
+    // four cells in that attribute.
+    constexpr ScreenCell kOne{0, 1};
+    constexpr auto kOnes = std::bit_cast<std::uint64_t>(std::array{kOne, kOne, kOne, kOne});
+    constexpr std::uint64_t kAttributes = kOnes * 0xFF;
     const auto attributesAt = [&](std::size_t i) {
         std::uint64_t four = 0;
         std::memcpy(&four, cells.data() + i, sizeof four);
         return four & kAttributes;
     };
-    std::array<std::size_t, 256> count{};
+    std::array<int, 256> count{};
     std::uint8_t most = 0;
     for (std::size_t i = 0; i < cells.size();) {
         const std::uint8_t attribute = cells[i].attribute;
-        const std::uint64_t run = fourIn(attribute);
+        const std::uint64_t run = kOnes * attribute;
         std::size_t end = i + 1;
         while (end + 4 <= cells.size() && attributesAt(end) == run) {
             end += 4;
@@ -94,7 +93,7 @@ std::uint8_t mostCommonAttribute(std::span<const ScreenCell> cells) {
         while (end < cells.size() && cells[end].attribute == attribute) {
             ++end;
         }
-        count[attribute] += end - i;
+        count[attribute] += static_cast<int>(end - i);
         if (count[attribute] > count[most] ||
             (count[attribute] == count[most] && attribute < most)) {
             most = attribute;
