@@ -29,7 +29,8 @@ using Extended = long double;
 static_assert(std::numeric_limits<Extended>::digits >= 64,
               "numbers are formed with a 64-bit significand");
 
-constexpr std::size_t kLookedAt = 255;  // characters looked at after the blanks at the start
+constexpr std::size_t kPlainDigits = 9;  // a text of at most these many digits is their value
+constexpr std::size_t kLookedAt = 255;   // characters looked at after the blanks at the start
 constexpr int kUsedDigits = 18;
 constexpr int kExponentLimit = 32767;
 constexpr int kLowestPower = -346;
@@ -328,6 +329,15 @@ double readRadix(NumberText& text) {
 }
 
 double read(std::string_view text, Reading reading) {
+    // Digits alone, as most colour codes are: their value, as read below.
+    if (!text.empty() && text.size() <= kPlainDigits &&
+        std::all_of(text.begin(), text.end(), isDigit)) {
+        int value = 0;
+        for (const char c : text) {
+            value = 10 * value + (c - '0');
+        }
+        return value;
+    }
     const std::size_t start = text.find_first_not_of(" \t\n");
     if (start == std::string_view::npos) {
         return 0.0;
