@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kLongestLineFeedRun = 6;  // beyond this a cursor position is shorter
 constexpr std::size_t kBufferSize = 16384;
+constexpr std::size_t kLongestNumber = 11;  // "-2147483648"
 
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
@@ -103,6 +104,11 @@ std::uint8_t mostCommonAttribute(std::span<const ScreenCell> cells) {
     return most;
 }
 
+// n in decimal at `at`, which has room for the longest; returns the end.
+char* putDigits(char* at, int n) {
+    return std::to_chars(at, at + kLongestNumber, n).ptr;
+}
+
 int digits(int n) {
     int count = 1;
     while (n >= 10) {
@@ -180,18 +186,17 @@ const ScreenCell& TerminalEncoder::shown(int row, int column) const {
     return shown_[static_cast<std::size_t>((row - 1) * shownColumns_ + (column - 1))];
 }
 
-void TerminalEncoder::putNumber(int n) {
-    constexpr std::size_t kLongest = 11;  // "-2147483648"
-    char* const at = out_.reserve(kLongest);
-    out_.written(std::to_chars(at, at + kLongest, n).ptr);
-}
-
+// Each sequence is written straight into the buffer: room for the longest
+// form first, then its bytes, its numbers in decimal (putDigits).
 void TerminalEncoder::putSequence(int n, char final) {
-    out_ += "\x1b[";
+    char* at = out_.reserve(3 + kLongestNumber);
+    *at++ = '\x1b';
+    *at++ = '[';
     if (n != 1) {
-        putNumber(n);
+        at = putDigits(at, n);
     }
-    out_ += final;
+    *at++ = final;
+    out_.written(at);
 }
 
 void TerminalEncoder::hideCursor() {
@@ -224,22 +229,22 @@ void TerminalEncoder::setAttribute(std::uint8_t to) {
         return;
     }
     const auto from = static_cast<std::uint8_t>(attribute_);
+    char* at = out_.reserve(3 + 4 * (1 + kLongestNumber));
+    *at++ = '\x1b';
+    char separator = '[';
+    const auto part = [&](int n) {
+        *at++ = separator;
+        at = putDigits(at, n);
+        separator = ';';
+    };
     if (attribute_ < 0 || partsAttributeCost(from, to) >= wholeAttributeCost(to)) {
-        out_ += "\x1b[0;";
+        part(0);
         if (blinks(to)) {
-            out_ += "5;";
+            part(5);
         }
-        putNumber(foregroundCode(to));
-        out_ += ';';
-        putNumber(backgroundCode(to));
+        part(foregroundCode(to));
+        part(backgroundCode(to));
     } else {
-        char separator = '[';
-        const auto part = [&](int n) {
-            out_ += separator;
-            putNumber(n);
-            separator = ';';
-        };
-        out_ += '\x1b';
         if (blinks(from) != blinks(to)) {
             part(blinks(to) ? 5 : 25);
         }
@@ -250,7 +255,8 @@ void TerminalEncoder::setAttribute(std::uint8_t to) {
             part(backgroundCode(to));
         }
     }
-    out_ += 'm';
+    *at++ = 'm';
+    out_.written(at);
     attribute_ = to;
 }
 
@@ -556,17 +562,21 @@ void TerminalEncoder::moveTo(int row, int column, std::uint8_t attribute) {
             out_.append(static_cast<std::size_t>(row - row_), '\n');
             from = 1;
             break;
-        case Vertical::Absolute:
-            out_ += "\x1b[";
+        case Vertical::Absolute: {
+            char* at = out_.reserve(4 + 2 * kLongestNumber);
+            *at++ = '\x1b';
+            *at++ = '[';
             if (row != 1 || column != 1) {
-                putNumber(row);
+                at = putDigits(at, row);
             }
             if (column != 1) {
-                out_ += ';';
-                putNumber(column);
+                *at++ = ';';
+                at = putDigits(at, column);
             }
-            out_ += 'H';
+            *at++ = 'H';
+            out_.written(at);
             break;
+        }
     }
     if (vertical != Vertical::Absolute) {
         emitHorizontal(way, row, from, column, attribute);

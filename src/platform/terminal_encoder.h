@@ -142,7 +142,6 @@ private:
     void placeCursor(const Frame& frame);
     void hideCursor();
     void showCursor();
-    void putNumber(int n);
     void putSequence(int n, char final);  // ESC [ n final, n left out when 1
     int visibleRows(const Frame& frame) const;
     int visibleColumns(const Frame& frame) const;
