@@ -177,8 +177,9 @@ private:
             summary.titleCut = header.parsed.title.size() > kMaxTitleLength;
             summary.colour = entry.colour;
             const std::size_t stored = std::min<std::size_t>(commands, kMaxCommandLines);
-            summary.commandLines.assign(entry.lines.begin(),
-                                        entry.lines.begin() + static_cast<std::ptrdiff_t>(stored));
+            for (std::size_t k = 1; k <= stored; ++k) {
+                summary.commandLines.emplace_back(entry.line(static_cast<int>(k)));
+            }
             summary.droppedLines = static_cast<int>(commands - stored);
             result_.selections.push_back(std::move(summary));
         }

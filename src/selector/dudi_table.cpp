@@ -94,7 +94,8 @@ void loadDudiTable(RunState& run, TextChannel& channels, StringSpace& strings) {
             lineCount = countUp(lineCount);
             DudiEntry* slot = slotOf(table.selectionCount);
             if (slot && lineCount <= kMaxCommandLines) {
-                storeText(slot->lines[static_cast<std::size_t>(lineCount - 1)], line, strings);
+                strings.take(line.size());
+                slot->keepLine(line);
             }
             continue;
         }

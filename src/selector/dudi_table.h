@@ -23,11 +23,32 @@ struct DudiEntry {
     std::string title;
     std::int16_t colour = 0;
     std::int16_t lineCount = 0;
-    std::array<std::string, kMaxCommandLines> lines;  // command lines 1 to 15
 
-    const std::string& line(int number) const {
-        return lines[static_cast<std::size_t>(number - 1)];
+    // Command line `number`, from 1; empty past those kept.
+    std::string_view line(int number) const {
+        if (number < 1 || number > kept_) {
+            return {};
+        }
+        const auto n = static_cast<std::size_t>(number);
+        const std::size_t begin = n == 1 ? 0 : ends_[n - 2];
+        return std::string_view(lines_).substr(begin, ends_[n - 1] - begin);
     }
+    // Keeps `text` as the next command line, while fewer than 15 are kept.
+    void keepLine(std::string_view text) {
+        if (kept_ < kMaxCommandLines) {
+            lines_ += text;
+            ends_[static_cast<std::size_t>(kept_++)] = lines_.size();
+        }
+    }
+
+    friend bool operator==(const DudiEntry&, const DudiEntry&) = default;
+
+private:
+    // The lines kept, one after another, line n ending at ends_[n - 1]: one
+    // text in place of fifteen keeps the table quick to make and to free.
+    std::string lines_;
+    std::array<std::size_t, kMaxCommandLines> ends_{};
+    int kept_ = 0;
 };
 
 struct DudiTable {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/run_error.h"
 #include "console/text_channel.h"
@@ -53,8 +54,8 @@ void checkError(const RunError& error, const RunState& run) {
     }
 }
 
-bool plainText(const std::string& text) {
-    return text.find('\0') == std::string::npos && text.find('\x1a') == std::string::npos;
+bool plainText(std::string_view text) {
+    return text.find('\0') == std::string_view::npos && text.find('\x1a') == std::string_view::npos;
 }
 
 // The bytes the table keeps, checking every slot on the way. After a failure
@@ -121,8 +122,7 @@ bool sameTable(const DudiTable& a, const DudiTable& b) {
     for (int slot = 0; slot <= kMaxSelections; ++slot) {
         const DudiEntry& x = a.entry(slot);
         const DudiEntry& y = b.entry(slot);
-        if (x.title != y.title || x.colour != y.colour || x.lineCount != y.lineCount ||
-            x.lines != y.lines) {
+        if (x != y) {
             return false;
         }
     }

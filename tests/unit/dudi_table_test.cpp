@@ -114,7 +114,9 @@ TEST(DudiTable, BeyondTheTableLinesAreCountedButNotKept) {
     ASSERT_FALSE(r.error);
     EXPECT_EQ(r.table.selectionCount, 40);
     EXPECT_EQ(r.table.entry(1).lineCount, 15);
+    EXPECT_EQ(r.table.entry(1).line(1), "line1");
     EXPECT_EQ(r.table.entry(1).line(15), "line15");
+    EXPECT_EQ(r.table.entry(1).line(16), "");
     EXPECT_EQ(r.table.entry(32).title, "S32");
     EXPECT_EQ(r.table.entry(32).lineCount, 1);
 
