@@ -109,10 +109,10 @@ char* putDigits(char* at, int n) {
     return std::to_chars(at, at + kLongestNumber, n).ptr;
 }
 
+// The decimal digits of n (not negative).
 int digits(int n) {
     int count = 1;
-    while (n >= 10) {
-        n /= 10;
+    for (long long power = 10; n >= power; power *= 10) {
         ++count;
     }
     return count;
