@@ -139,9 +139,7 @@ void Screen::placeAfterRow(int row) {
 }
 
 void Screen::clearScreen() {
-    for (int r = 1; r <= rows_; ++r) {
-        blankRow(r, attribute_);
-    }
+    std::fill(cells_.begin(), cells_.end(), ScreenCell{kBlank, attribute_});
     cursorRow_ = 1;
     cursorColumn_ = 1;
 }
