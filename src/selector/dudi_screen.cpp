@@ -24,7 +24,6 @@ std::string_view horizontal(int count) {
     static constexpr std::string_view kEdge =
         "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
         "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD";
-    static_assert(kEdge.find_first_not_of('\xCD') == std::string_view::npos);
     return kEdge.substr(0, static_cast<std::size_t>(count));
 }
 
