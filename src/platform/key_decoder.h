@@ -33,6 +33,9 @@ public:
     // more, then expire().
     bool waiting() const { return !held_.empty(); }
 
+    // True when bytes or keys are held: next() may give a key without a read.
+    bool holdsInput() const { return !held_.empty() || !ready_.empty(); }
+
     // No more bytes came in time: what is held is taken as it stands (a lone
     // Esc is the Esc key, an unfinished sequence is dropped).
     void expire();
