@@ -33,8 +33,8 @@ public:
     // more, then expire().
     bool waiting() const { return !held_.empty(); }
 
-    // True when bytes or keys are held: next() may give a key without a read.
-    bool holdsInput() const { return !held_.empty() || !ready_.empty(); }
+    // True when next() gives a key, or drops a sequence, without more bytes.
+    bool keyReady() const;
 
     // No more bytes came in time: what is held is taken as it stands (a lone
     // Esc is the Esc key, an unfinished sequence is dropped).

@@ -470,10 +470,13 @@ private:
             return true;
         }
         // What held the name is no plain file (a directory that took it
-        // meanwhile): it gets its name back, and the rename says why not.
-        ::renameat2(directory, stagingName.c_str(), directory, target.c_str(), RENAME_EXCHANGE);
-#endif
+        // meanwhile): it gets its name back, and the rename says why not. If
+        // it cannot, the list keeps the name and the other stays beside it.
+        return ::renameat2(directory, stagingName.c_str(), directory, target.c_str(),
+                           RENAME_EXCHANGE) != 0;
+#else
         return false;
+#endif
     }
 
     // An unnamed staging file, with the marks' mode bits from the start: no

@@ -26,9 +26,9 @@
 // /proc can name the file is known before its first byte, so that a run
 // without /proc works the same. A run killed while its staging file has a name
 // leaves it behind: those that runs no longer alive left beside a name are
-// removed by tidyStaging(), or else by the first staging file made there. SIGXFSZ is to be ignored
-// (ignoreWriteSignals()): a write beyond the file-size limit then comes up
-// short.
+// removed by tidyStaging(), or else by the first staging file made there.
+// SIGXFSZ is to be ignored (ignoreWriteSignals()): a write beyond the
+// file-size limit then comes up short.
 #pragma once
 
 #include <array>

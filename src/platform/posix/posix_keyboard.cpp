@@ -106,7 +106,7 @@ std::optional<Key> PosixKeyboard::readByte() {
 }
 
 bool PosixKeyboard::keyWaiting() const {
-    return terminal_.isTerminal() ? decoder_.holdsInput() : stream_.holdsInput();
+    return terminal_.isTerminal() ? decoder_.keyReady() : stream_.holdsInput();
 }
 
 bool PosixKeyboard::fill(std::string& into, int timeoutMilliseconds) {
