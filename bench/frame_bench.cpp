@@ -7,7 +7,10 @@
 // time, system calls (strace), instructions (valgrind's callgrind) and what
 // each selection more costs, peak memory, bytes on the wire; the 20 once more
 // with the menu in memory (tmpfs), beside the floor: the share of the disk's
-// file system. A tool that is missing gives "n/a" with the reason.
+// file system; and the job alone (bench/job_floor.cpp: raw mode, the frame,
+// the answer, the hand-off file replaced, with none of the selectors' care)
+// beside the floor: what no program that does a whole run can do without. A
+// tool that is missing gives "n/a" with the reason.
 //
 //   dudi_bench [RUNS]               print the figures (RUNS timed runs each, default 200)
 //   dudi_bench --floor-header FILE  write the floor frame as a C++ header (build step)
@@ -27,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -323,6 +327,11 @@ void printWholeRuns(const std::string& bin, const std::filesystem::path& scratch
     Figures at20{selbox1, directoryWith(20), true};
     Figures at32{selbox1, directoryWith(32), true};
     Figures floor{floorProgram, directoryWith(0), false};
+    // The job alone (bench/job_floor.cpp), answering as the selector does.
+    const std::filesystem::path jobDirectory = scratch / "job20";
+    std::filesystem::create_directories(jobDirectory);
+    std::ofstream(jobDirectory / "selbox1.dat", std::ios::binary) << menuOf(20);
+    Figures job{bin + "/dudi_job_floor", jobDirectory.string(), true};
     // The 20 selections once more in a directory in memory (tmpfs), where
     // replacing the hand-off file starts no write-back and frees no blocks of
     // a disk: the difference to the first column is the file system's.
@@ -335,11 +344,14 @@ void printWholeRuns(const std::string& bin, const std::filesystem::path& scratch
         std::ofstream(inMemory / "selbox1.dat", std::ios::binary) << menuOf(20)) {
         at20InMemory.emplace(selbox1, inMemory.string(), true);
     }
-    std::vector<Figures*> timed{&at20, &at32, &floor};
+    std::vector<Figures*> timed{&at20, &at32, &floor, &job};
     if (at20InMemory) {
         timed.push_back(&*at20InMemory);
     }
+    // A new order each round: what runs just before a run weighs on it.
+    std::mt19937 shuffler(20261225);
     for (int i = 0; i < runs; ++i) {
+        std::shuffle(timed.begin(), timed.end(), shuffler);
         for (Figures* f : timed) {
             const Run run = runInTerminal({f->program}, f->directory, f->answers);
             f->wall.push_back(run.wallMicros);
@@ -395,6 +407,10 @@ void printWholeRuns(const std::string& bin, const std::filesystem::path& scratch
     }
     row("peak memory, kilobytes", double(at20.peak), double(at32.peak), double(floor.peak), 0);
     row("bytes on the wire", double(at20.bytes), double(at32.bytes), double(floor.bytes), 0);
+    std::printf("%-34s %9.0f %9s %9.0f %7.2f\n", "wall microseconds, the job alone",
+                median(job.wall), "", median(floor.wall), median(job.wall) / median(floor.wall));
+    std::printf("%-34s %9.0f %9s %9.0f %7.2f\n", "CPU microseconds, the job alone", median(job.cpu),
+                "", median(floor.cpu), median(job.cpu) / median(floor.cpu));
     if (at20InMemory) {
         const double wall = median(at20InMemory->wall);
         const double cpu = median(at20InMemory->cpu);

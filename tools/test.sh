@@ -7,4 +7,8 @@ cd "$(dirname "$0")/.."
 build=${DUDI_TEST_BUILD:-build-test}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDUDI_WERROR=ON >/dev/null
 cmake --build "$build" -j "${DUDI_JOBS:-$(nproc)}"
+# The benchmark's programs are built too (not run: its figures are no test),
+# so that the measure of a whole run cannot fall out of step with the code.
+cmake --build "$build" -j "${DUDI_JOBS:-$(nproc)}" --target dudi_bench dudi_floor dudi_job_floor \
+    dudi_empty
 ctest --test-dir "$build" --output-on-failure -j "${DUDI_JOBS:-$(nproc)}"

@@ -101,7 +101,9 @@ void Console::flush(bool cursorVisible, CursorShape shape, std::optional<CursorC
 std::optional<Key> Console::nextKey(bool cursorVisible, CursorShape shape,
                                     std::optional<CursorCell> shownAt) {
     for (;;) {
-        flush(cursorVisible, shape, shownAt);
+        if (!keyboard_.keyWaiting()) {
+            flush(cursorVisible, shape, shownAt);
+        }
         std::optional<Key> key = keyboard_.readKey();
         if (key && key->code == KeyCode::Redraw) {
             display_.invalidate();

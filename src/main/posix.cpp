@@ -52,7 +52,10 @@ int main(int argc, char** argv) {
         stream = streamDisplay.get();
         display = std::move(streamDisplay);
     }
-    PosixKeyboard keyboard(terminal, characterSet == CharacterSet::Utf8);
     PosixFiles files(processDriveRoots());
+    PosixKeyboard keyboard(terminal, characterSet == CharacterSet::Utf8);
+    // The left-overs of killed runs are looked for while the menu waits, not
+    // when its answer is to be handed off.
+    keyboard.whenFirstWaiting([&files] { files.tidyStaging(); });
     return runSelector(DUDI_PROFILE, *display, keyboard, dosConsole, files, stream);
 }

@@ -23,6 +23,8 @@ public:
     std::optional<Key> next();
     // Bytes read since; only when next() has given every key.
     void feed(std::string_view bytes);
+    // True when a byte read is not taken yet.
+    bool holdsInput() const { return taken_ < bytes_.size(); }
 
 private:
     std::string bytes_;

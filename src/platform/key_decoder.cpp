@@ -577,6 +577,11 @@ std::optional<Key> KeyDecoder::next() {
     return std::nullopt;
 }
 
+bool KeyDecoder::keyReady() const {
+    return !ready_.empty() || (!held_.empty() && !skipping_ &&
+                               Parser(held_, false, eraseCharacter_, utf8_).step().length != 0);
+}
+
 void KeyDecoder::skipRestOfSequence() {
     std::size_t i = 0;
     while (i < held_.size() && static_cast<std::uint8_t>(held_[i]) >= 0x20 &&

@@ -33,6 +33,9 @@ public:
     // more, then expire().
     bool waiting() const { return !held_.empty(); }
 
+    // True when next() gives a key, or drops a sequence, without more bytes.
+    bool keyReady() const;
+
     // No more bytes came in time: what is held is taken as it stands (a lone
     // Esc is the Esc key, an unfinished sequence is dropped).
     void expire();

@@ -60,6 +60,12 @@ public:
     // Throws away the keys typed ahead.
     virtual void discardTypeAhead() = 0;
 
+    // Bytes of the keyboard are read and not yet taken as keys: the next
+    // readKey() need not wait for the keyboard. What is shown can then wait
+    // for the keys that would change it again at once (a paste, keys typed
+    // ahead, an answer and its Enter in one read).
+    virtual bool keyWaiting() const { return false; }
+
     // The program was asked to end (a hang-up, a termination request) and is to
     // make its end itself. Never before holdEndRequests(): until then such a
     // request ends the process at once, which is right while nothing it would

@@ -37,8 +37,12 @@ public:
         keys_.clear();
     }
 
+    // The keys left count as read already (keyWaiting()) when `together` is set.
+    bool keyWaiting() const override { return together && !keys_.empty(); }
+
     std::size_t pending() const { return keys_.size(); }
     int discards = 0;
+    bool together = false;
 
 private:
     std::deque<Key> keys_;

@@ -337,7 +337,8 @@ TEST_F(PosixFilesTest, LinksAreReplacedNotWrittenThrough) {
 }
 
 // A staging file named by a run that died before its rename is removed by
-// the next replacement beside it; one of a run still alive is left alone.
+// the next replacement beside it, or before, when the program first waits
+// (tidyStaging); one of a run still alive is left alone.
 TEST_F(PosixFilesTest, StagingFilesOfDeadRunsAreRemoved) {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -347,14 +348,25 @@ TEST_F(PosixFilesTest, StagingFilesOfDeadRunsAreRemoved) {
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
     const std::string dead = ".control.bat." + std::to_string(child) + ".ABCDEF";
     const std::string alive = ".control.bat." + std::to_string(::getpid()) + ".ABCDEF";
-    put(driveB_ / dead, "left");
-    put(driveB_ / alive, "in use");
-    put(driveB_ / ".other.bat.1.ABCDEF", "another name's");
-    auto file = files().openOutput("B:\\CONTROL.BAT", "b:control.bat");
-    file->close();
-    EXPECT_FALSE(fs::exists(driveB_ / dead));
-    EXPECT_TRUE(fs::exists(driveB_ / alive));
-    EXPECT_TRUE(fs::exists(driveB_ / ".other.bat.1.ABCDEF"));
+    for (const bool tidiedWhileWaiting : {false, true}) {
+        SCOPED_TRACE(tidiedWhileWaiting ? "tidied while waiting" : "at the replacement");
+        restart();
+        put(driveB_ / dead, "left");
+        put(driveB_ / alive, "in use");
+        put(driveB_ / ".other.bat.1.ABCDEF", "another name's");
+        auto file = files().openOutput("B:\\CONTROL.BAT", "b:control.bat");
+        if (tidiedWhileWaiting) {
+            files().tidyStaging();
+            EXPECT_FALSE(fs::exists(driveB_ / dead));
+        }
+        const std::string list = "CLS\r\n";
+        file->write({reinterpret_cast<const std::uint8_t*>(list.data()), list.size()});
+        file->close();
+        EXPECT_FALSE(fs::exists(driveB_ / dead));
+        EXPECT_TRUE(fs::exists(driveB_ / alive));
+        EXPECT_TRUE(fs::exists(driveB_ / ".other.bat.1.ABCDEF"));
+        EXPECT_EQ(contentOf(driveB_ / "control.bat"), "CLS\r\n");
+    }
 }
 
 TEST_F(PosixFilesTest, OnlyAPlainFileIsOpenedForOutput) {

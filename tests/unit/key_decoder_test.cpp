@@ -277,5 +277,25 @@ TEST(KeyDecoder, WaitsOnlyWhileAKeyMayGoOn) {
     EXPECT_FALSE(decoder.waiting());
 }
 
+// A key is ready when next() can give it without another read: never for the
+// start of a sequence that may go on.
+TEST(KeyDecoder, TellsWhenAKeyIsReady) {
+    KeyDecoder decoder(kEraseIsDel, true);
+    EXPECT_FALSE(decoder.keyReady());
+    decoder.feed("1\x1b[");
+    EXPECT_TRUE(decoder.keyReady());
+    EXPECT_EQ(decoder.next(), typed('1'));
+    EXPECT_FALSE(decoder.keyReady()) << "Esc [ may still become a key";
+    decoder.feed("A\r");
+    EXPECT_TRUE(decoder.keyReady());
+    EXPECT_EQ(decoder.next(), of(KeyCode::Up));
+    EXPECT_TRUE(decoder.keyReady());
+    EXPECT_EQ(decoder.next(), typed('\r'));
+    EXPECT_FALSE(decoder.keyReady());
+    decoder.feed("\x1b");
+    decoder.expire();
+    EXPECT_TRUE(decoder.keyReady()) << "the wait ran out: the lone Esc is a key";
+}
+
 }  // namespace
 }  // namespace dudi

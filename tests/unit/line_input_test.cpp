@@ -95,6 +95,22 @@ TEST_F(LineInputTest, EchoesAfterTheQuestionMarkInTheCurrentColour) {
     EXPECT_EQ(display.beeps, 0);
 }
 
+// Keys read in one go (a paste, an answer and its Enter) are shown once, when
+// the console next waits: the same screen as key by key, fewer frames.
+TEST_F(LineInputTest, KeysReadTogetherAreShownAtTheNextWait) {
+    for (const bool together : {false, true}) {
+        SCOPED_TRACE(together ? "read together" : "key by key");
+        askAt(22, 40);
+        display.presents = 0;
+        keyboard.together = together;
+        keyboard.type("3ab");
+        expectEndOfInput();
+        EXPECT_EQ(display.presents, together ? 1 : 4);
+        EXPECT_EQ(display.rowText(22).substr(38, 7), " ? 3ab ");
+        EXPECT_EQ(shownCursor(), std::make_pair(22, 45));
+    }
+}
+
 TEST_F(LineInputTest, PrintsThePromptText) {
     askAt(5, 1);
     keyboard.type("x\r");

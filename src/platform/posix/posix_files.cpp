@@ -276,7 +276,7 @@ std::string stagingPrefix(std::string_view besideName, pid_t process) {
 }
 
 // Removes the staging files that runs no longer alive left beside `besideName`.
-void removeLeftStaging(int directory, std::string_view besideName) {
+void removeDeadRunsStaging(int directory, std::string_view besideName) {
     const std::string start = "." + std::string(besideName) + ".";
     std::vector<std::string> dead;
     forEachEntry(directory, [&](std::string_view name) {
@@ -335,12 +335,15 @@ std::string linkablePath(int fd) {
 // question about it.
 class PosixDirectory final : public HostDirectory {
 public:
+    // `leftRemoved`: the staging files that dead runs left beside the name are
+    // gone, shared with the files, which may remove them first.
     PosixDirectory(SharedDescriptor directory, StagingFiles staging, std::string knownName,
-                   const std::optional<struct stat>& known)
+                   const std::optional<struct stat>& known, std::shared_ptr<bool> leftRemoved)
         : directory_(std::move(directory)),
           staging_(staging),
           knownName_(std::move(knownName)),
-          known_(known) {}
+          known_(known),
+          leftRemoved_(std::move(leftRemoved)) {}
 
     NameFacts facts(std::string_view name) override {
         struct stat status {};
@@ -393,11 +396,11 @@ public:
 
     std::unique_ptr<HostFile> makeStaging(std::string_view besideName,
                                           const std::optional<KeptMarks>& kept) override {
-        if (!leftRemoved_) {
+        if (!*leftRemoved_) {
             // A run killed between the naming of its staging file and the
             // rename (an unnamed one is named for the rename) left it behind.
-            removeLeftStaging(directory_->get(), besideName);
-            leftRemoved_ = true;
+            removeDeadRunsStaging(directory_->get(), besideName);
+            *leftRemoved_ = true;
         }
         std::unique_ptr<HostFileOnDisk> staging = unnamedStaging(kept);
         if (!staging) {
@@ -467,10 +470,13 @@ private:
             return true;
         }
         // What held the name is no plain file (a directory that took it
-        // meanwhile): it gets its name back, and the rename says why not.
-        ::renameat2(directory, stagingName.c_str(), directory, target.c_str(), RENAME_EXCHANGE);
-#endif
+        // meanwhile): it gets its name back, and the rename says why not. If
+        // it cannot, the list keeps the name and the other stays beside it.
+        return ::renameat2(directory, stagingName.c_str(), directory, target.c_str(),
+                           RENAME_EXCHANGE) != 0;
+#else
         return false;
+#endif
     }
 
     // An unnamed staging file, with the marks' mode bits from the start: no
@@ -534,8 +540,8 @@ private:
     std::optional<struct stat> known_;
     bool exchanges_ = true;     // the file system swaps two names at once
     bool linkChecked_ = false;  // /proc names this directory's unnamed files
-    bool leftRemoved_ = false;  // the staging files that dead runs left are gone
-    unsigned counter_ = 0;      // of the staging names this directory gave
+    std::shared_ptr<bool> leftRemoved_;
+    unsigned counter_ = 0;  // of the staging names this directory gave
 };
 
 // The program's spelling of each part: `spelling` may spell the whole path, as
@@ -754,10 +760,21 @@ std::unique_ptr<DosOutputFile> PosixFiles::openOutput(std::string_view resolvedN
                                                       std::string_view spelling) {
     Location location = locate(resolvedName, spelling, FileStep::OpenOutput);
     std::string name = location.name ? *location.name : location.createName;
+    auto leftRemoved = std::make_shared<bool>(false);
+    untidied_.push_back(Untidied{location.directory, name, leftRemoved});
     auto directory = std::make_unique<PosixDirectory>(std::move(location.directory), staging_, name,
-                                                      location.status);
+                                                      location.status, std::move(leftRemoved));
     return openReplacedOutput(std::move(directory), std::move(name),
                               location.drive->writeProtected());
+}
+
+void PosixFiles::tidyStaging() {
+    for (const Untidied& output : std::exchange(untidied_, {})) {
+        if (!*output.leftRemoved) {
+            removeDeadRunsStaging(output.directory->get(), output.name);
+            *output.leftRemoved = true;
+        }
+    }
 }
 
 }  // namespace dudi

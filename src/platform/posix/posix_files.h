@@ -25,10 +25,10 @@
 // them and /proc is there; else a file of that name from the start. Whether
 // /proc can name the file is known before its first byte, so that a run
 // without /proc works the same. A run killed while its staging file has a name
-// leaves it behind: the first staging file made beside a name removes those
-// that runs no longer alive left there. SIGXFSZ is to be ignored
-// (ignoreWriteSignals()): a write beyond the file-size limit then comes up
-// short.
+// leaves it behind: those that runs no longer alive left beside a name are
+// removed by tidyStaging(), or else by the first staging file made there.
+// SIGXFSZ is to be ignored (ignoreWriteSignals()): a write beyond the
+// file-size limit then comes up short.
 #pragma once
 
 #include <array>
@@ -81,6 +81,11 @@ public:
     std::unique_ptr<DosOutputFile> openOutput(std::string_view resolvedName,
                                               std::string_view spelling) override;
 
+    // Removes now the staging files that runs no longer alive left beside the
+    // output files opened so far, which each output file does at its first
+    // staging file otherwise: housework for a moment when the program waits.
+    void tidyStaging();
+
 private:
     // A drive as found at the start: its root held open, or the number its
     // use raises.
@@ -93,6 +98,12 @@ private:
         bool writeProtected() const;
     };
     struct Location;
+    // An output file whose directory may still hold dead runs' staging files.
+    struct Untidied {
+        SharedDescriptor directory;
+        std::string name;
+        std::shared_ptr<bool> leftRemoved;  // shared with the output file
+    };
 
     const Drive& drive(char letter) const;
     Location locate(std::string_view resolvedName, std::string_view spelling, FileStep step) const;
@@ -103,6 +114,7 @@ private:
     std::optional<std::string> workingPath_;  // its host path as a DOS path below the root
     std::vector<std::string> workingParts_;   // that path's parts in upper case
     StagingFiles staging_;
+    std::vector<Untidied> untidied_;
 };
 
 }  // namespace dudi

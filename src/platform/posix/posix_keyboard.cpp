@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include <poll.h>
 #include <unistd.h>
@@ -104,7 +105,14 @@ std::optional<Key> PosixKeyboard::readByte() {
     }
 }
 
+bool PosixKeyboard::keyWaiting() const {
+    return terminal_.isTerminal() ? decoder_.keyReady() : stream_.holdsInput();
+}
+
 bool PosixKeyboard::fill(std::string& into, int timeoutMilliseconds) {
+    if (firstWait_) {
+        std::exchange(firstWait_, nullptr)();
+    }
     std::array<pollfd, 2> wait{{{terminal_.fd(), POLLIN, 0}, {terminal_.signalFd(), POLLIN, 0}}};
     const int ready = ::poll(wait.data(), wait.size(), timeoutMilliseconds);
     if (ready == 0 || (ready < 0 && errno == EINTR)) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +28,14 @@ public:
     // hangs up counts as a SIGHUP.
     std::optional<Key> readKey() override;
     void discardTypeAhead() override;
+    bool keyWaiting() const override;
     bool endRequested() const override { return terminal_.endRequest() != 0; }
     void holdEndRequests() override { terminal_.holdEndRequests(); }
+
+    // `task` runs once, when the keyboard first waits for its input: work that
+    // the program has no need of before then is done while what it has shown
+    // travels to the user and the answer comes back.
+    void whenFirstWaiting(std::function<void()> task) { firstWait_ = std::move(task); }
 
 private:
     // Ctrl+Break for a SIGINT, Redraw after a resize or a continue, taken
@@ -48,6 +55,7 @@ private:
     ByteStreamKeys stream_;   // an input that is not a terminal
     std::size_t typedAhead_;  // bytes queued before raw mode, not yet read
     bool ended_ = false;
+    std::function<void()> firstWait_;
 };
 
 }  // namespace dudi
