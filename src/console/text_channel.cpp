@@ -20,6 +20,13 @@ constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::uint8_t kEndOfFile = 0x1A;
 constexpr std::uint8_t kFirstPrintable = 0x20;
 
+// The bytes at which a line's reading stops to decide.
+bool decides(std::uint8_t byte) {
+    constexpr std::uint32_t kDeciding =
+        1U << kNul | 1U << kLineFeed | 1U << kCarriageReturn | 1U << kEndOfFile;
+    return byte <= kEndOfFile && (kDeciding >> byte & 1U) != 0;
+}
+
 // Runs a file service, turning its failure into the numbered run error.
 template <typename Service>
 auto fileService(Service&& service) -> decltype(service()) {
@@ -164,21 +171,13 @@ void TextChannel::takeIntoLine(Record& record, std::size_t count) const {
     record.next += count;
 }
 
-// Otherwise the line is gathered from the buffer in runs of bytes that need
-// no decision, up to the next NUL, LF, CR or 1Ah.
+// The common line lies whole in the buffer, its CR and the byte after it
+// there too, with no NUL or LF in it: it is read where it lies.
 std::string_view TextChannel::readLine(int channel) {
     Record& record = inputRecord(channel);
     if (!hasByte(record)) {
         throw RunError::numbered(err::InputPastEndOfFile);
     }
-    constexpr std::uint32_t kDeciding =
-        1U << kNul | 1U << kLineFeed | 1U << kCarriageReturn | 1U << kEndOfFile;
-    const auto decides = [](std::uint8_t byte) {
-        return byte <= kEndOfFile && (kDeciding >> byte & 1U) != 0;
-    };
-
-    // The common line lies whole in the buffer, its CR and the byte after it
-    // there too, with no NUL or LF in it: it is read where it lies.
     const std::uint8_t* const buffer = record.buffer.data();
     std::size_t stop = record.next;
     while (stop != record.held && !decides(buffer[stop])) {
@@ -191,11 +190,17 @@ std::string_view TextChannel::readLine(int channel) {
         record.next = buffer[stop + 1] == kLineFeed ? stop + 2 : stop + 1;
         return line;
     }
+    return gatherLine(record);
+}
 
+// Any other line is gathered from the buffer in runs of bytes that need no
+// decision, up to the next NUL, LF, CR or 1Ah.
+std::string_view TextChannel::gatherLine(Record& record) {
+    const std::uint8_t* const buffer = record.buffer.data();
     record.line.clear();
     bool afterLineFeed = false;  // an LF in the line makes a CR right after it data too
     while (hasByte(record)) {
-        stop = record.next;
+        std::size_t stop = record.next;
         while (stop != record.held && !decides(buffer[stop])) {
             ++stop;
         }

@@ -81,6 +81,8 @@ private:
     // Moves `count` bytes from the input buffer onto the record's line; 5 or
     // 14 when they do not fit.
     void takeIntoLine(Record& record, std::size_t count) const;
+    // readLine for a line that is not read where it lies.
+    std::string_view gatherLine(Record& record);
 
     // Whether a byte is there to read, refilling the buffer when it is used
     // up; false at the end of the file and at a 1Ah.
