@@ -63,7 +63,8 @@ bool isCompleteList(const std::string& content, const std::optional<DudiTable>& 
         const DudiEntry& entry = table->entry(slot);
         std::string list;
         for (int line = 1; line <= entry.lineCount; ++line) {
-            list += entry.line(line) + "\r\n";
+            list += entry.line(line);
+            list += "\r\n";
         }
         if (list == content) {
             return true;
