@@ -25,10 +25,14 @@
 #include "console/run_error.h"
 #include "console/text_channel.h"
 #include "fakes/error_number.h"
+#include "fakes/host_file_contents.h"
 #include "platform/posix/standard_handles.h"
 
 namespace dudi {
 namespace {
+
+using test::contentOf;
+using test::put;
 
 namespace fs = std::filesystem;
 
@@ -51,15 +55,6 @@ protected:
                ("dudi-files-" + std::string(test->name()) + "-" + std::to_string(::getpid()));
     }
 
-    static void put(const fs::path& path, const std::string& content) {
-        std::ofstream(path, std::ios::binary) << content;
-    }
-    static std::string contentOf(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
     static std::string readWhole(DosInputFile& file) {
         std::string content;
         std::uint8_t buffer[512];

@@ -16,11 +16,15 @@
 #include "console/dos_name.h"
 #include "console/run_error.h"
 #include "fakes/error_number.h"
+#include "fakes/host_file_contents.h"
 #include "platform/win32_names.h"
 #include "platform/windows/win32_api.h"
 
 namespace dudi {
 namespace {
+
+using test::contentOf;
+using test::put;
 
 namespace fs = std::filesystem;
 
@@ -70,15 +74,6 @@ protected:
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         return fs::temp_directory_path() / ("dudi-files-" + std::string(test->name()) + "-" +
                                             std::to_string(GetCurrentProcessId()));
-    }
-    static void put(const fs::path& path, const std::string& content) {
-        std::ofstream(path, std::ios::binary) << content;
-    }
-    static std::string contentOf(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
     }
 
     std::unique_ptr<DosInputFile> openInput(std::string_view name) {
