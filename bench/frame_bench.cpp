@@ -452,10 +452,18 @@ int printFigures(int runs) {
     const FrameFigures escape = figuresOf(recorder.framesOfWrites.at(7));
     const std::string floor = floorFrame(definition);
 
-    const std::string bin = DUDI_BINARY_DIR;
     const auto scratch =
         std::filesystem::temp_directory_path() / ("dudi-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(scratch);
+    // The programs timed are copied afresh: how long a program's file has lain
+    // in the page cache changes its start by some per cent (measured: 5 to 8
+    // for the floor), and the copies are alike in that.
+    const std::string bin = (scratch / "bin").string();
+    std::filesystem::create_directories(bin);
+    for (const char* program : {"selbox1", "dudi_floor", "dudi_job_floor", "dudi_empty"}) {
+        std::filesystem::copy_file(std::filesystem::path(DUDI_BINARY_DIR) / program,
+                                   std::filesystem::path(bin) / program);
+    }
     std::ofstream(scratch / "selbox1.dat", std::ios::binary) << definition;
     std::vector<double> selector, floorTimes;
     for (int i = 0; i < runs; ++i) {
