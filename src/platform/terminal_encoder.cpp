@@ -155,7 +155,7 @@ int partsAttributeCost(std::uint8_t from, std::uint8_t to) {
 
 void TerminalEncoder::Bytes::grow(std::size_t n) {
     const std::size_t size = 2 * (used_ + n);
-    auto data = std::make_unique_for_overwrite<char[]>(size);
+    auto data = uninitialized(size);
     std::copy(data_.get(), data_.get() + used_, data.get());
     data_ = std::move(data);
     size_ = size;

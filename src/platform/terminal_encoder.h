@@ -63,8 +63,7 @@ private:
     // byte without a check of its own per call beyond the room left.
     class Bytes {
     public:
-        explicit Bytes(std::size_t size)
-            : data_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
+        explicit Bytes(std::size_t size) : data_(uninitialized(size)), size_(size) {}
         void clear() { used_ = 0; }
         Bytes& operator+=(char c) {
             room(1);
@@ -113,6 +112,11 @@ private:
             }
         }
         void grow(std::size_t n);
+        // `n` bytes left as they are (new char[n]: no zeroing of what is
+        // written before it is read).
+        static std::unique_ptr<char[]> uninitialized(std::size_t n) {
+            return std::unique_ptr<char[]>(new char[n]);
+        }
         std::unique_ptr<char[]> data_;
         std::size_t size_;
         std::size_t used_ = 0;
