@@ -5,14 +5,43 @@
 # the errors are src/dudimenu/errors.txt, which the README's table is made
 # from too (`cmake --build build --target readme-errors` rewrites it; the
 # e2e test of dudimenu fails when it differs).
+#
+# A cross build runs dudimenu_facts through its emulator
+# (CMAKE_CROSSCOMPILING_EMULATOR, which CMake puts before a target's name
+# in a command). One without an emulator (a build for macOS on Linux) cannot
+# run it: there the same source is compiled for the build machine with its
+# own compiler (DUDI_HOST_CXX), with the one source of the core it takes (the
+# message catalogue), and that program writes the facts.
 if(NOT WIN32)
-    add_executable(dudimenu_facts src/dudimenu/facts.cpp)
-    target_link_libraries(dudimenu_facts PRIVATE dudi_core dudi_warnings)
     set(DUDI_DUDIMENU_FACTS ${CMAKE_BINARY_DIR}/dudimenu-facts.sh)
-    add_custom_command(OUTPUT ${DUDI_DUDIMENU_FACTS}
-        COMMAND dudimenu_facts >${DUDI_DUDIMENU_FACTS}
-        DEPENDS dudimenu_facts
-        COMMENT "Writing what dudimenu knows of the selector")
+    set(DUDI_FACTS_SOURCES ${CMAKE_SOURCE_DIR}/src/dudimenu/facts.cpp
+                           ${CMAKE_SOURCE_DIR}/src/console/run_error.cpp)
+    if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR)
+        add_executable(dudimenu_facts ${DUDI_FACTS_SOURCES})
+        target_include_directories(dudimenu_facts PRIVATE ${DUDI_CORE_INCLUDE})
+        target_link_libraries(dudimenu_facts PRIVATE dudi_warnings)
+        add_custom_command(OUTPUT ${DUDI_DUDIMENU_FACTS}
+            COMMAND dudimenu_facts >${DUDI_DUDIMENU_FACTS}
+            DEPENDS dudimenu_facts
+            COMMENT "Writing what dudimenu knows of the selector")
+    else()
+        find_program(DUDI_HOST_CXX NAMES c++ g++ clang++ NO_CMAKE_FIND_ROOT_PATH
+                     DOC "The build machine's C++ compiler, for dudimenu's facts")
+        if(NOT DUDI_HOST_CXX)
+            message(FATAL_ERROR "A cross build without an emulator writes dudimenu's facts "
+                                "with a compiler for this machine: none found (DUDI_HOST_CXX)")
+        endif()
+        file(GLOB DUDI_FACTS_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/selector/*.h
+             ${CMAKE_SOURCE_DIR}/src/console/*.h ${CMAKE_SOURCE_DIR}/src/platform/*.h)
+        set(host_facts ${CMAKE_BINARY_DIR}/host/dudimenu_facts)
+        add_custom_command(OUTPUT ${DUDI_DUDIMENU_FACTS}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
+            COMMAND ${DUDI_HOST_CXX} -std=c++20 -O1 -I${DUDI_CORE_INCLUDE} ${DUDI_FACTS_SOURCES}
+                    -o ${host_facts}
+            COMMAND ${host_facts} >${DUDI_DUDIMENU_FACTS}
+            DEPENDS ${DUDI_FACTS_SOURCES} ${DUDI_FACTS_HEADERS}
+            COMMENT "Writing what dudimenu knows of the selector (with this machine's compiler)")
+    endif()
     set(DUDI_DUDIMENU ${CMAKE_BINARY_DIR}/dudimenu)
     set(DUDI_DUDIMENU_ERRORS ${CMAKE_SOURCE_DIR}/src/dudimenu/errors.txt)
     add_custom_command(OUTPUT ${DUDI_DUDIMENU}
