@@ -2,7 +2,6 @@
 #include "platform/posix/descriptor_output.h"
 
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <thread>
 
 #include "platform/terminal_display.h"
+#include "posix/pseudo_terminal.h"
 
 namespace dudi {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 TEST(DescriptorOutput, SizeFromThePtyAndEveryByteThroughAPipe) {
     int master = -1;
     int slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ASSERT_TRUE(test::openPseudoTerminal(master, slave));
     winsize ws{};
     ws.ws_row = 43;
     ws.ws_col = 132;
