@@ -151,19 +151,19 @@ for signal in TSTP TTIN TTOU; do
     pid=$(program_pid "$d")
     wait_for_screen "Type X to EXIT"
     tty=$(tmux_tty)
-    raw=$(stty -g -F "$tty")
+    raw=$(stty -g <"$tty")
     expect_eq "SIG$signal: raw mode before" "$([ "$raw" != "$(cat "$d/.stty-before")" ] && echo raw)" raw
     kill -s "$signal" "$pid"
     wait_for_state "$pid" T
-    expect_eq "SIG$signal: stopped with the terminal's own settings" "$(stty -g -F "$tty")" \
+    expect_eq "SIG$signal: stopped with the terminal's own settings" "$(stty -g <"$tty")" \
         "$(cat "$d/.stty-before")"
     printf '\033[2J\033[HSCRIBBLE' >"$tty"
     wait_for_screen SCRIBBLE
     kill -s CONT "$pid"
     wait_for_screen "Type X to EXIT"
-    settings_are() { [ "$(stty -g -F "$tty")" = "$raw" ]; }
+    settings_are() { [ "$(stty -g <"$tty")" = "$raw" ]; }
     wait_until "SIG$signal: raw mode again after SIGCONT" settings_are
-    expect_eq "SIG$signal, continued: raw mode again" "$(stty -g -F "$tty")" "$raw"
+    expect_eq "SIG$signal, continued: raw mode again" "$(stty -g <"$tty")" "$raw"
     expect_eq "SIG$signal, continued: the scribble is gone" "$(tmux_screen | grep -c SCRIBBLE)" 0
     expect_eq "SIG$signal, continued: the menu whole" \
         "$(tmux_screen | grep -c 'APPLICATIONS  DUDI  1\|1. First\|2. Second')" 3
@@ -221,7 +221,7 @@ expect_eq "ignored SIGUSR1 and SIGHUP: control.bat" "$(bytes_of "$d/control.bat"
 d=$(setup)
 small_menu >"$d/selbox1.dat"
 python3 - "$d" "$DUDI_BUILD/selbox1" >"$d/stalled" <<'PY'
-import fcntl, os, pty, select, signal, struct, sys, termios, time
+import fcntl, os, pty, select, signal, struct, subprocess, sys, termios, time
 directory, program = sys.argv[1], sys.argv[2]
 pid, master = pty.fork()
 if pid == 0:
@@ -235,12 +235,19 @@ def resize(times):
     for i in range(times):  # each resize redraws the whole screen
         fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 25 + i % 2, 80, 0, 0))
         time.sleep(0.002)  # the pace of the resizes, not a wait for anything
+def ps(field):  # as ps tells it: "wchan", the kernel function it waits in; "stat"
+    run = subprocess.run(["ps", "-o", field + "=", "-p", str(pid)], capture_output=True, text=True)
+    return run.stdout.strip()
 def wchan():
-    try:
-        with open(f"/proc/{pid}/wchan") as f:
-            return f.read()
-    except OSError:
-        return ""
+    return ps("wchan")
+def waits_for_key():  # in poll; where the kernel does not say, a sleep and lib.sh's fixed pause
+    waits = wchan()
+    if os.uname().sysname == "Linux" and waits not in ("-", "0"):
+        return "poll" in waits
+    if not ps("stat").startswith("S"):
+        return False
+    time.sleep(0.5)
+    return True
 def wait_for(what, done):  # a state within 10 s, or the reason it never came
     deadline = time.monotonic() + 10
     while not done():
@@ -257,7 +264,7 @@ def prompt_shown():
     if select.select([master], [], [], 0.01)[0]:
         shown += os.read(master, 65536)
     return b"Type X to EXIT" in shown
-wait_for("at the prompt", prompt_shown) and wait_for("waiting for a key", lambda: "poll" in wchan())
+wait_for("at the prompt", prompt_shown) and wait_for("waiting for a key", waits_for_key)
 resize(1000)  # far more than the terminal holds
 full = queued()
 resize(20)
