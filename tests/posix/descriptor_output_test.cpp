@@ -2,6 +2,7 @@
 #include "platform/posix/descriptor_output.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -9,7 +10,6 @@
 #include <thread>
 
 #include "platform/terminal_display.h"
-#include "posix/pseudo_terminal.h"
 
 namespace dudi {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 TEST(DescriptorOutput, SizeFromThePtyAndEveryByteThroughAPipe) {
     int master = -1;
     int slave = -1;
-    ASSERT_TRUE(test::openPseudoTerminal(master, slave));
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     winsize ws{};
     ws.ws_row = 43;
     ws.ws_col = 132;

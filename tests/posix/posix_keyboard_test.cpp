@@ -15,13 +15,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/posix/descriptor_output.h"
 #include "platform/posix/standard_handles.h"
-#include "posix/pseudo_terminal.h"
 
 namespace dudi {
 namespace {
@@ -273,7 +273,7 @@ ChildRun inChild(Body body) {
 TEST(DescriptorOutput, AnEndRequestEndsTheWaitForATerminalNobodyReads) {
     int master = -1;
     int slave = -1;
-    ASSERT_TRUE(test::openPseudoTerminal(master, slave));
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     const ChildRun run = inChild([slave] {
         int input[2];
         if (::pipe(input) != 0) {
