@@ -191,11 +191,14 @@ with_timeout() {
     fi
 }
 
-# file_mode FILE: its permission bits in octal (644); file_size FILE: its bytes.
+# file_mode FILE: its permission bits in octal (644); file_owner FILE: its
+# owner's user id; file_size FILE: its bytes.
 if stat -c %a / >/dev/null 2>&1; then
     file_mode() { stat -c %a "$1"; }
+    file_owner() { stat -c %u "$1"; }
 else
     file_mode() { stat -f %Lp "$1"; }
+    file_owner() { stat -f %u "$1"; }
 fi
 file_size() { wc -c <"$1" | tr -d ' '; }
 
