@@ -135,7 +135,7 @@ done
 d=$(fresh_dir)
 menu12 >"$d/selbox1.dat"
 mkdir "$d/b"
-tmux_command "$d" "env TERM=dumb DUDI_DRIVE_B='$d/b' $(script_command .raw "$DUDI_BUILD/selbox1")"
+tmux_command "$d" "env TERM=dumb DUDI_DRIVE_B='$d/b' script -qfec '$DUDI_BUILD/selbox1' .raw"
 wait_for_screen "Type X to EXIT"
 tmux_keys 3 Enter
 ends "$d" "TERM=dumb"
@@ -161,7 +161,7 @@ c1_bytes() { od -An -v -tx1 "$1" | tr ' ' '\n' | grep -c '^[89][0-9a-f]$'; }
 d=$(fresh_dir)
 menu12 >"$d/selbox1.dat"
 mkdir "$d/b"
-tmux_command "$d" "env LC_ALL= LC_CTYPE= LANG=ru_RU.KOI8-R DUDI_DRIVE_B='$d/b' $(script_command .raw "$DUDI_BUILD/selbox1")"
+tmux_command "$d" "env LC_ALL= LC_CTYPE= LANG=ru_RU.KOI8-R DUDI_DRIVE_B='$d/b' script -qfec '$DUDI_BUILD/selbox1' .raw"
 wait_for_screen "Type X to EXIT"
 tmux_keys 3 Enter
 ends "$d" "KOI8-R terminal"
