@@ -3,7 +3,7 @@
 # project's .clang-format; prints what differs. `clang-format -i FILE` fixes one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source tools/debian-packages.sh
+source tools/lib/ci.sh
 command -v clang-format >/dev/null || need clang-format
 mapfile -t files < <(find src tests bench -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 if clang-format --dry-run --Werror "${files[@]}"; then
