@@ -551,6 +551,7 @@ KeyDecoder::KeyDecoder(std::uint8_t eraseCharacter, bool utf8)
 
 void KeyDecoder::feed(std::string_view bytes) {
     held_.append(bytes);
+    dropLeadingNothings();
 }
 
 std::optional<Key> KeyDecoder::next() {
@@ -559,22 +560,31 @@ std::optional<Key> KeyDecoder::next() {
         ready_.pop_front();
         return key;
     }
+    if (held_.empty() || skipping_) {
+        return std::nullopt;
+    }
+    const Step step = Parser(held_, false, eraseCharacter_, utf8_).step();
+    if (step.length == 0) {
+        return std::nullopt;
+    }
+    held_.erase(0, step.length);
+    dropLeadingNothings();
+    return step.key;
+}
+
+void KeyDecoder::dropLeadingNothings() {
     while (!held_.empty()) {
         if (skipping_) {
             skipRestOfSequence();
             continue;
         }
         const Step step = Parser(held_, false, eraseCharacter_, utf8_).step();
-        if (step.length == 0) {
-            return std::nullopt;
+        if (step.length == 0 || step.key) {
+            return;
         }
         held_.erase(0, step.length);
         skipping_ = step.overlong;
-        if (step.key) {
-            return step.key;
-        }
     }
-    return std::nullopt;
 }
 
 bool KeyDecoder::keyReady() const {

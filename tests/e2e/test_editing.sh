@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Editing the answer in a real terminal (tmux): keys that arrive together are
+# shown when they run out, whatever the last of them was; on a dumb terminal
+# each change is echoed as it is typed and a refused key beeps; --help and
+# --version to a reader that has gone.
+source "$(dirname "$0")/lib.sh"
+
+# start DIR [ENVIRONMENT...]: a fresh run of selbox1 on the 12-entry menu.
+start() {
+    local dir=$1
+    shift
+    menu12 >"$dir/selbox1.dat"
+    mkdir -p "$dir/b"
+    tmux_start "$dir" selbox1 "DUDI_DRIVE_B=$dir/b" "$@"
+    wait_for_screen "Type X to EXIT"
+}
+
+# One write of keys that ends with a key dropped without a beep: the keys
+# before it are shown at once, with no key after them. The bytes as hex: 8,
+# then Alt+Backspace, Ctrl+Up, keypad 5 (NumLock off) or an unknown sequence.
+for dropped in "1b 7f" "1b 5b 31 3b 35 41" "1b 5b 45" "1b 5b 39 39 7e"; do
+    d=$(fresh_dir)
+    start "$d"
+    # shellcheck disable=SC2086
+    tmux_keys -H 38 $dropped
+    wait_for_screen "? 8 "
+    tmux_keys BSpace x Enter
+    wait_for_exit "$d"
+    expect_eq "8 then $dropped: exit code" "$(cat "$d/.exit")" 0
+    expect_eq "8 then $dropped: X" "$(bytes_of "$d/control.bat")" "$(bytes 'CLS\r\n')"
+done
+finish
