@@ -167,8 +167,9 @@ std::string Console::inputText(std::string_view prompt) {
                     return outcome == LineEditor::Outcome::Entered ? LineEnd::Entered
                                                                    : LineEnd::BrokenOff;
                 }
-                if (outcome == LineEditor::Outcome::Refused) {
-                    beep();  // a Tab cut short by the length limit has typed some blanks
+                // A Tab cut short by the length limit has typed some blanks.
+                for (std::size_t n = editor.beeps(); n > 0; --n) {
+                    beep();
                 }
                 echo.show(editor.text(), editor.cursor());
             }

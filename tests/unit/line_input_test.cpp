@@ -337,9 +337,13 @@ TEST_F(LineInputTest, BeepsForRefusedKeysOnly) {
     keyboard.push(Key::of(KeyCode::Up));
     keyboard.push(Key::of(KeyCode::Function));
     keyboard.push(Key{KeyCode::AltCharacter, 'a'});
-    keyboard.type(std::string(256, 'z') + "\r");
+    keyboard.type(std::string(256, 'z'));
+    // Eight blanks refused, each with its beep.
+    keyboard.push(Key::of(KeyCode::Home));
+    keyboard.push(Key::of(KeyCode::Insert));
+    keyboard.type("\t\r");
     EXPECT_EQ(console.inputText(""), std::string(255, 'z'));
-    EXPECT_EQ(display.beeps, 3);
+    EXPECT_EQ(display.beeps, 2 + 1 + 8);  // Up and Alt+A, the 256th character, the blanks
 }
 
 TEST_F(LineInputTest, StreamsOnlyTheFinishedLine) {
