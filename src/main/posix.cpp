@@ -25,13 +25,13 @@
 
 int main(int argc, char** argv) {
     using namespace dudi;
+    ignoreWriteSignals();  // also for the help: a reader that has gone is no death by SIGPIPE
     if (const auto text =
             informationAsked(DUDI_PROFILE, DUDI_VERSION, argc, argv, ArgumentStyle::Posix)) {
         std::fputs(text->c_str(), stdout);
         return 0;
     }
     openClosedStandardHandles();
-    ignoreWriteSignals();
     if (!localeNameSettlesCharacterSet()) {
         std::setlocale(LC_CTYPE, "");
     }

@@ -29,4 +29,12 @@ for dropped in "1b 7f" "1b 5b 31 3b 35 41" "1b 5b 45" "1b 5b 39 39 7e"; do
     expect_eq "8 then $dropped: exit code" "$(cat "$d/.exit")" 0
     expect_eq "8 then $dropped: X" "$(bytes_of "$d/control.bat")" "$(bytes 'CLS\r\n')"
 done
+# --help and --version to a pipe whose reader has gone end with 0, as every
+# other end does (SIGPIPE as a shell leaves it, whatever the test's caller did).
+for option in --help --version; do
+    perl -e 'pipe(my $reader, my $writer) or die; close($reader); open(STDOUT, ">&", $writer) or die;
+             $SIG{PIPE} = "DEFAULT"; exec @ARGV' "$DUDI_BUILD/selbox1" "$option"
+    expect_eq "$option, reader gone: exit code" "$?" 0
+done
+
 finish
