@@ -46,9 +46,11 @@ int main(int argc, char** argv) {
     } else {
         terminal.omitDisplayReset();
         // On a terminal, raw mode has its output processing off: CR LF ends a line.
+        const bool terminalOut = dosConsole.standardOutputIsConsole();
         auto streamDisplay = std::make_unique<StreamDisplay>(
             [&consoleOutput](std::string_view bytes) { consoleOutput.write(bytes); },
-            dosConsole.standardOutputIsConsole() ? "\r\n" : "\n", characterSet);
+            terminalOut ? "\r\n" : "\n", characterSet,
+            terminalOut ? StreamTarget::Terminal : StreamTarget::FileOrPipe);
         stream = streamDisplay.get();
         display = std::move(streamDisplay);
     }

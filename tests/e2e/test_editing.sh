@@ -29,6 +29,26 @@ for dropped in "1b 7f" "1b 5b 31 3b 35 41" "1b 5b 45" "1b 5b 39 39 7e"; do
     expect_eq "8 then $dropped: exit code" "$(cat "$d/.exit")" 0
     expect_eq "8 then $dropped: X" "$(bytes_of "$d/control.bat")" "$(bytes 'CLS\r\n')"
 done
+# TERM=dumb: what is typed is shown as it is typed, Backspace as BS, blank,
+# BS; the 256th character beeps. The raw bytes are taken by script(1) between
+# tmux and the program.
+d=$(fresh_dir)
+menu12 >"$d/selbox1.dat"
+mkdir "$d/b"
+tmux_command "$d" "env TERM=dumb DUDI_DRIVE_B='$d/b' script -qfec '$DUDI_BUILD/selbox1' .raw"
+wait_for_screen "Type X to EXIT"
+tmux_keys 1 2
+wait_for_screen "? 12"
+tmux_keys BSpace
+wait_for_file "$d/.raw" $'? 12\b \b'
+tmux_keys -l "$(printf 'z%.0s' $(seq 255))"
+wait_for_file "$d/.raw" $'z\a'
+tmux_keys Enter
+wait_for_exit "$d"
+expect_eq "TERM=dumb: exit code" "$(cat "$d/.exit")" 0
+expect_eq "TERM=dumb: one beep" "$(tr -d -c '\a' <"$d/.raw" | wc -c)" 1
+expect_eq "TERM=dumb: the answer works" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 1\r\n')"
+
 # --help and --version to a pipe whose reader has gone end with 0, as every
 # other end does (SIGPIPE as a shell leaves it, whatever the test's caller did).
 for option in --help --version; do
