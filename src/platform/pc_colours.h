@@ -6,6 +6,11 @@
 
 namespace dudi {
 
+// The parts of an attribute byte.
+inline constexpr std::uint8_t kForegroundBits = 0x0F;
+inline constexpr std::uint8_t kBackgroundBits = 0x70;
+inline constexpr std::uint8_t kBlinkBit = 0x80;
+
 // PC colour order to the terminal's: bits 0 and 2 swap (PC 1 blue is 4, PC 4
 // red is 1).
 constexpr int terminalColour(int pc) {
@@ -23,7 +28,7 @@ constexpr int backgroundCode(std::uint8_t attribute) {
 }
 
 constexpr bool blinks(std::uint8_t attribute) {
-    return (attribute & 0x80) != 0;
+    return (attribute & kBlinkBit) != 0;
 }
 
 }  // namespace dudi

@@ -6,13 +6,12 @@
 #include "platform/terminal_encoder.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "platform/commonest_attribute.h"
 #include "platform/pc_colours.h"
 #include "platform/screen_geometry.h"
 
@@ -38,7 +37,7 @@ bool isBlank(std::uint8_t code) {
 
 ScreenCell looks(ScreenCell cell) {
     if (isBlank(cell.code)) {
-        return ScreenCell{' ', static_cast<std::uint8_t>(cell.attribute & 0x70)};
+        return ScreenCell{' ', static_cast<std::uint8_t>(cell.attribute & kBackgroundBits)};
     }
     return cell;
 }
@@ -65,43 +64,6 @@ int firstDifference(const ScreenCell* cells, const ScreenCell* before, int c, in
         ++c;
     }
     return c;
-}
-
-// The attribute most cells have, the lowest of those that tie. Cells come in
-// long runs of one attribute (a blank row, a line of text): a run is measured
-// four cells at a time, their attributes compared as one word, and counted at
-// once.
-std::uint8_t mostCommonAttribute(std::span<const ScreenCell> cells) {
-    // A 1 in the attribute byte of each of four cells; times an attribute,
-    // four cells in that attribute.
-    constexpr ScreenCell kOne{0, 1};
-    constexpr auto kOnes = std::bit_cast<std::uint64_t>(std::array{kOne, kOne, kOne, kOne});
-    constexpr std::uint64_t kAttributes = kOnes * 0xFF;
-    const auto attributesAt = [&](std::size_t i) {
-        std::uint64_t four = 0;
-        std::memcpy(&four, cells.data() + i, sizeof four);
-        return four & kAttributes;
-    };
-    std::array<int, 256> count{};
-    std::uint8_t most = 0;
-    for (std::size_t i = 0; i < cells.size();) {
-        const std::uint8_t attribute = cells[i].attribute;
-        const std::uint64_t run = kOnes * attribute;
-        std::size_t end = i + 1;
-        while (end + 4 <= cells.size() && attributesAt(end) == run) {
-            end += 4;
-        }
-        while (end < cells.size() && cells[end].attribute == attribute) {
-            ++end;
-        }
-        count[attribute] += static_cast<int>(end - i);
-        if (count[attribute] > count[most] ||
-            (count[attribute] == count[most] && attribute < most)) {
-            most = attribute;
-        }
-        i = end;
-    }
-    return most;
 }
 
 // n in decimal at `at`, which has room for the longest; returns the end.
@@ -263,7 +225,7 @@ void TerminalEncoder::setAttribute(std::uint8_t to) {
 // The terminal is cleared in the attribute most cells have, so that its
 // blanks need not be sent.
 void TerminalEncoder::clearWhole(const Frame& frame) {
-    const std::uint8_t most = mostCommonAttribute(frame.cells);
+    const std::uint8_t most = commonestAttribute(frame.cells);
     cursorShown_ = -1;
     hideCursor();
     attribute_ = -1;
@@ -407,14 +369,14 @@ void TerminalEncoder::sendCell(const Frame& frame, int row, int column) {
     std::uint8_t attribute = cell.attribute;
     if (attribute_ >= 0 && attribute != attribute_) {
         const auto inForce = static_cast<std::uint8_t>(attribute_);
-        if (isBlank(cell.code) && (inForce & 0x70) == (attribute & 0x70)) {
+        if (isBlank(cell.code) && (inForce & kBackgroundBits) == (attribute & kBackgroundBits)) {
             // A blank shows the same in the attribute in force; it takes its
             // own only when the next character needs that anyway (no byte more).
             attribute = blankLeadsInto(frame, row, column) ? attribute : inForce;
         } else if (isBlank(cell.code)) {
             // A blank needs only its background: keep the rest in force if cheaper.
-            const auto backgroundOnly =
-                static_cast<std::uint8_t>((inForce & 0x8F) | (attribute & 0x70));
+            const auto backgroundOnly = static_cast<std::uint8_t>(
+                (inForce & (kForegroundBits | kBlinkBit)) | (attribute & kBackgroundBits));
             if (attributeCost(backgroundOnly) < attributeCost(attribute)) {
                 attribute = backgroundOnly;
             }
