@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "platform/commonest_attribute.h"
 #include "platform/pc_colours.h"
@@ -28,6 +27,7 @@ constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kClear = "\x1b[H\x1b[2J";
 constexpr std::string_view kResetAttributes = "\x1b[0m";
 constexpr std::string_view kDefaultShape = "\x1b[0 q";
+constexpr std::uint8_t kPlainAttribute = 0x07;  // light grey on black
 
 static_assert(sizeof(ScreenCell) == sizeof(std::uint16_t));
 
@@ -43,9 +43,8 @@ ScreenCell looks(ScreenCell cell) {
 }
 
 // Whether a cell shown as `shown` looks the same written in `attribute`.
-bool fits(const ScreenCell& shown, int attribute) {
-    return attribute >= 0 &&
-           looks(ScreenCell{shown.code, static_cast<std::uint8_t>(attribute)}) == shown;
+bool fits(const ScreenCell& shown, std::optional<std::uint8_t> attribute) {
+    return attribute && looks(ScreenCell{shown.code, *attribute}) == shown;
 }
 
 // From `c` on, the first of a row's `count` cells that differs from the cell
@@ -115,15 +114,25 @@ int partsAttributeCost(std::uint8_t from, std::uint8_t to) {
 
 }  // namespace
 
-void TerminalEncoder::Bytes::grow(std::size_t n) {
-    const std::size_t size = 2 * (used_ + n);
-    auto data = std::make_unique_for_overwrite<char[]>(size);
-    std::copy(data_.get(), data_.get() + used_, data.get());
-    data_ = std::move(data);
-    size_ = size;
+TerminalEncoder::TerminalEncoder(CharacterSet set) : glyphs_(glyphTable(set)) {
+    out_.reserve(kBufferSize);
 }
 
-TerminalEncoder::TerminalEncoder(CharacterSet set) : glyphs_(glyphTable(set)), out_(kBufferSize) {}
+// Room for `n` bytes more at the end of the present's bytes, written through
+// the pointer returned; finish() then cuts them to where the writing ended.
+char* TerminalEncoder::extend(std::size_t n) {
+    const std::size_t used = out_.size();
+    out_.resize(used + n);
+    return out_.data() + used;
+}
+
+void TerminalEncoder::finish(const char* end) {
+    out_.resize(static_cast<std::size_t>(end - out_.data()));
+}
+
+void TerminalEncoder::put(const EncodedGlyph& glyph) {
+    out_.append(glyph.bytes.data(), glyph.size);
+}
 
 void TerminalEncoder::setTerminalSize(DisplayGeometry size) {
     if (size.rows != terminal_.rows || size.columns != terminal_.columns) {
@@ -151,27 +160,27 @@ const ScreenCell& TerminalEncoder::shown(int row, int column) const {
 // Each sequence is written straight into the buffer: room for the longest
 // form first, then its bytes, its numbers in decimal (putDigits).
 void TerminalEncoder::putSequence(int n, char final) {
-    char* at = out_.reserve(3 + kLongestNumber);
+    char* at = extend(3 + kLongestNumber);
     *at++ = '\x1b';
     *at++ = '[';
     if (n != 1) {
         at = putDigits(at, n);
     }
     *at++ = final;
-    out_.written(at);
+    finish(at);
 }
 
 void TerminalEncoder::hideCursor() {
-    if (cursorShown_ != 0) {
+    if (cursorShown_ != false) {
         out_ += kHideCursor;
-        cursorShown_ = 0;
+        cursorShown_ = false;
     }
 }
 
 void TerminalEncoder::showCursor() {
-    if (cursorShown_ != 1) {
+    if (cursorShown_ != true) {
         out_ += kShowCursor;
-        cursorShown_ = 1;
+        cursorShown_ = true;
     }
 }
 
@@ -180,18 +189,18 @@ int TerminalEncoder::attributeCost(std::uint8_t to) const {
         return 0;
     }
     const int whole = wholeAttributeCost(to);
-    if (attribute_ < 0) {
+    if (!attribute_) {
         return whole;
     }
-    return std::min(whole, partsAttributeCost(static_cast<std::uint8_t>(attribute_), to));
+    return std::min(whole, partsAttributeCost(*attribute_, to));
 }
 
 void TerminalEncoder::setAttribute(std::uint8_t to) {
     if (attribute_ == to) {
         return;
     }
-    const auto from = static_cast<std::uint8_t>(attribute_);
-    char* at = out_.reserve(3 + 4 * (1 + kLongestNumber));
+    const std::uint8_t from = attribute_.value_or(0);
+    char* at = extend(3 + 4 * (1 + kLongestNumber));
     *at++ = '\x1b';
     char separator = '[';
     const auto part = [&](int n) {
@@ -199,7 +208,7 @@ void TerminalEncoder::setAttribute(std::uint8_t to) {
         at = putDigits(at, n);
         separator = ';';
     };
-    if (attribute_ < 0 || partsAttributeCost(from, to) >= wholeAttributeCost(to)) {
+    if (!attribute_ || partsAttributeCost(from, to) >= wholeAttributeCost(to)) {
         part(0);
         if (blinks(to)) {
             part(5);
@@ -218,7 +227,7 @@ void TerminalEncoder::setAttribute(std::uint8_t to) {
         }
     }
     *at++ = 'm';
-    out_.written(at);
+    finish(at);
     attribute_ = to;
 }
 
@@ -226,9 +235,9 @@ void TerminalEncoder::setAttribute(std::uint8_t to) {
 // blanks need not be sent.
 void TerminalEncoder::clearWhole(const Frame& frame) {
     const std::uint8_t most = commonestAttribute(frame.cells);
-    cursorShown_ = -1;
+    cursorShown_.reset();
     hideCursor();
-    attribute_ = -1;
+    attribute_.reset();
     setAttribute(most);
     out_ += kClear;
     row_ = 1;
@@ -319,7 +328,7 @@ int TerminalEncoder::sendRun(const ScreenCell* cells, ScreenCell* seen, int end)
     static_assert(sizeof(EncodedGlyph) == 4);
     const std::uint8_t attribute = cells[0].attribute;
     const GlyphTable& glyphs = glyphs_;
-    char* at = out_.reserve(3 * static_cast<std::size_t>(end) + 1);
+    char* at = extend(3 * static_cast<std::size_t>(end) + 1);
     ScreenCell look = looks(cells[0]);
     int j = 0;
     for (;;) {
@@ -341,7 +350,7 @@ int TerminalEncoder::sendRun(const ScreenCell* cells, ScreenCell* seen, int end)
         look = next;
         ++j;
     }
-    out_.written(at);
+    finish(at);
     return j + 1;
 }
 
@@ -367,8 +376,8 @@ void TerminalEncoder::sendCell(const Frame& frame, int row, int column) {
     const ScreenCell& cell =
         frame.cells[static_cast<std::size_t>((row - 1) * frame.columns + (column - 1))];
     std::uint8_t attribute = cell.attribute;
-    if (attribute_ >= 0 && attribute != attribute_) {
-        const auto inForce = static_cast<std::uint8_t>(attribute_);
+    if (attribute_ && attribute != *attribute_) {
+        const std::uint8_t inForce = *attribute_;
         if (isBlank(cell.code) && (inForce & kBackgroundBits) == (attribute & kBackgroundBits)) {
             // A blank shows the same in the attribute in force; it takes its
             // own only when the next character needs that anyway (no byte more).
@@ -389,13 +398,13 @@ void TerminalEncoder::sendCell(const Frame& frame, int row, int column) {
     if (attribute != attribute_) {
         setAttribute(attribute);
     }
-    out_.put(glyphs_[cell.code]);
+    put(glyphs_[cell.code]);
     shown(row, column) = looks(cell);
     // On the last column the terminal holds its cursor with a wrap pending;
     // where the next byte lands differs between terminals.
     const bool edge = column == terminal_.columns;
-    row_ = edge ? 0 : row;
-    column_ = edge ? 0 : column + 1;
+    row_ = edge ? kNotKnown : row;
+    column_ = edge ? kNotKnown : column + 1;
 }
 
 // Along `row` rightwards from `from` to `to`: a cursor move, or the cells on
@@ -478,7 +487,7 @@ void TerminalEncoder::emitHorizontal(const Way& way, int row, int from, int to,
                 if (c == way.split) {
                     setAttribute(attribute);
                 }
-                out_.put(glyphs_[shown(row, c).code]);
+                put(glyphs_[shown(row, c).code]);
             }
             break;
     }
@@ -491,7 +500,7 @@ void TerminalEncoder::moveTo(int row, int column, std::uint8_t attribute) {
     Vertical vertical = Vertical::Absolute;
     Way way;
     int best = positionCost(row, column);
-    if (row_ != 0) {
+    if (row_ != kNotKnown) {
         const Way along = horizontal(row, column_, column, attribute);
         const int verticalCost = row == row_ ? 0 : sequenceCost(std::abs(row - row_));
         if (verticalCost + along.cost < best) {
@@ -525,7 +534,7 @@ void TerminalEncoder::moveTo(int row, int column, std::uint8_t attribute) {
             from = 1;
             break;
         case Vertical::Absolute: {
-            char* at = out_.reserve(4 + 2 * kLongestNumber);
+            char* at = extend(4 + 2 * kLongestNumber);
             *at++ = '\x1b';
             *at++ = '[';
             if (row != 1 || column != 1) {
@@ -536,7 +545,7 @@ void TerminalEncoder::moveTo(int row, int column, std::uint8_t attribute) {
                 at = putDigits(at, column);
             }
             *at++ = 'H';
-            out_.written(at);
+            finish(at);
             break;
         }
     }
@@ -553,11 +562,10 @@ void TerminalEncoder::placeCursor(const Frame& frame) {
         return;
     }
     moveTo(std::max(frame.cursorRow, 1), std::max(frame.cursorColumn, 1),
-           static_cast<std::uint8_t>(attribute_ < 0 ? 0x07 : attribute_));
-    const int shape = frame.cursorShape == CursorShape::Block ? 2 : 4;
-    if (shape_ != shape) {
-        out_ += shape == 2 ? "\x1b[2 q" : "\x1b[4 q";
-        shape_ = shape;
+           attribute_.value_or(kPlainAttribute));
+    if (shape_ != frame.cursorShape) {
+        out_ += frame.cursorShape == CursorShape::Block ? "\x1b[2 q" : "\x1b[4 q";
+        shape_ = frame.cursorShape;
         shapeSent_ = true;
     }
     showCursor();
@@ -567,16 +575,16 @@ std::string_view TerminalEncoder::present(const Frame& frame) {
     out_.clear();
     draw(frame);
     placeCursor(frame);
-    return out_.view();
+    return out_;
 }
 
 void TerminalEncoder::invalidate() {
     wholeFrame_ = true;
-    attribute_ = -1;
-    row_ = 0;
-    column_ = 0;
-    cursorShown_ = -1;
-    shape_ = -1;
+    attribute_.reset();
+    row_ = kNotKnown;
+    column_ = kNotKnown;
+    cursorShown_.reset();
+    shape_.reset();
 }
 
 std::string_view TerminalEncoder::release(const Frame& frame) {
@@ -584,16 +592,16 @@ std::string_view TerminalEncoder::release(const Frame& frame) {
     draw(frame);
     const int row = std::clamp(frame.cursorRow, 1, visibleRows(frame));
     const int column = std::clamp(frame.cursorColumn, 1, visibleColumns(frame));
-    moveTo(row, column, static_cast<std::uint8_t>(attribute_ < 0 ? 0x07 : attribute_));
+    moveTo(row, column, attribute_.value_or(kPlainAttribute));
     out_ += kResetAttributes;
-    attribute_ = -1;
+    attribute_.reset();
     showCursor();
     if (shapeSent_) {
         out_ += kDefaultShape;
         shapeSent_ = false;
     }
-    shape_ = -1;
-    return out_.view();
+    shape_.reset();
+    return out_;
 }
 
 }  // namespace dudi
