@@ -42,7 +42,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<Display> display;
     TextStream* stream = nullptr;
     if (dosConsole.standardOutputIsConsole() && terminalTakesEscapes(processEnvironment("TERM"))) {
-        display = std::make_unique<TerminalDisplay>(consoleOutput, characterSet);
+        display = std::make_unique<TerminalDisplay>(
+            consoleOutput, characterSet,
+            terminalColours(processEnvironment("COLORTERM"), processEnvironment("DUDI_COLOURS")));
     } else {
         terminal.omitDisplayReset();
         // On a terminal, raw mode has its output processing off: CR LF ends a line.

@@ -88,25 +88,38 @@ int positionCost(int row, int column) {
     return 3 + (row != 1 || column != 1 ? digits(row) : 0) + (column != 1 ? 1 + digits(column) : 0);
 }
 
+int foregroundOf(std::uint8_t attribute) {
+    return attribute & kForegroundBits;
+}
+
+int backgroundOf(std::uint8_t attribute) {
+    return (attribute & kBackgroundBits) >> 4;
+}
+
+int size(const SgrColour& colour) {
+    return static_cast<int>(colour.size());
+}
+
 // The SGR that sets every part: ESC [ 0 ; [5 ;] fg ; bg m.
-int wholeAttributeCost(std::uint8_t to) {
-    return blinks(to) ? 12 : 10;
+int wholeAttributeCost(const SgrColours& sgr, std::uint8_t to) {
+    return 6 + (blinks(to) ? 2 : 0) + size(sgr.foreground[foregroundOf(to)]) +
+           size(sgr.background[backgroundOf(to)]);
 }
 
 // The SGR of the changed parts alone: ESC [ part ; part ... m.
-int partsAttributeCost(std::uint8_t from, std::uint8_t to) {
+int partsAttributeCost(const SgrColours& sgr, std::uint8_t from, std::uint8_t to) {
     int length = 0;
     int parts = 0;
     if (blinks(from) != blinks(to)) {
         length += blinks(to) ? 1 : 2;
         ++parts;
     }
-    if (foregroundCode(from) != foregroundCode(to)) {
-        length += 2;
+    if (foregroundOf(from) != foregroundOf(to)) {
+        length += size(sgr.foreground[foregroundOf(to)]);
         ++parts;
     }
-    if (backgroundCode(from) != backgroundCode(to)) {
-        length += 2;
+    if (backgroundOf(from) != backgroundOf(to)) {
+        length += size(sgr.background[backgroundOf(to)]);
         ++parts;
     }
     return 2 + length + (parts - 1) + 1;
@@ -114,7 +127,8 @@ int partsAttributeCost(std::uint8_t from, std::uint8_t to) {
 
 }  // namespace
 
-TerminalEncoder::TerminalEncoder(CharacterSet set) : glyphs_(glyphTable(set)) {
+TerminalEncoder::TerminalEncoder(CharacterSet set, TerminalColours colours)
+    : glyphs_(glyphTable(set)), sgr_(sgrColours(colours)) {
     out_.reserve(kBufferSize);
 }
 
@@ -188,11 +202,11 @@ int TerminalEncoder::attributeCost(std::uint8_t to) const {
     if (attribute_ == to) {
         return 0;
     }
-    const int whole = wholeAttributeCost(to);
+    const int whole = wholeAttributeCost(sgr_, to);
     if (!attribute_) {
         return whole;
     }
-    return std::min(whole, partsAttributeCost(*attribute_, to));
+    return std::min(whole, partsAttributeCost(sgr_, *attribute_, to));
 }
 
 void TerminalEncoder::setAttribute(std::uint8_t to) {
@@ -200,30 +214,33 @@ void TerminalEncoder::setAttribute(std::uint8_t to) {
         return;
     }
     const std::uint8_t from = attribute_.value_or(0);
-    char* at = extend(3 + 4 * (1 + kLongestNumber));
+    // ESC [ 0 ; 5 ; fg ; bg m at the longest.
+    char* at = extend(8 + 2 * SgrColour::kLongest);
     *at++ = '\x1b';
     char separator = '[';
-    const auto part = [&](int n) {
+    const auto part = [&](std::string_view text) {
         *at++ = separator;
-        at = putDigits(at, n);
+        at = std::copy(text.begin(), text.end(), at);
         separator = ';';
     };
-    if (!attribute_ || partsAttributeCost(from, to) >= wholeAttributeCost(to)) {
-        part(0);
+    const SgrColour& foreground = sgr_.foreground[foregroundOf(to)];
+    const SgrColour& background = sgr_.background[backgroundOf(to)];
+    if (!attribute_ || partsAttributeCost(sgr_, from, to) >= wholeAttributeCost(sgr_, to)) {
+        part("0");
         if (blinks(to)) {
-            part(5);
+            part("5");
         }
-        part(foregroundCode(to));
-        part(backgroundCode(to));
+        part(foreground.view());
+        part(background.view());
     } else {
         if (blinks(from) != blinks(to)) {
-            part(blinks(to) ? 5 : 25);
+            part(blinks(to) ? "5" : "25");
         }
-        if (foregroundCode(from) != foregroundCode(to)) {
-            part(foregroundCode(to));
+        if (foregroundOf(from) != foregroundOf(to)) {
+            part(foreground.view());
         }
-        if (backgroundCode(from) != backgroundCode(to)) {
-            part(backgroundCode(to));
+        if (backgroundOf(from) != backgroundOf(to)) {
+            part(background.view());
         }
     }
     *at++ = 'm';

@@ -9,9 +9,11 @@
 //   ESC [ n A/B/C/D                cursor up / down / right / left
 //   CR, CR LF ...                  to column 1 of this or a lower row
 //   ESC [ ... m                    SGR: 0 reset, 5 / 25 blink on / off,
-//                                  30-37 and 90-97 foreground, 40-47 background
-// Colours as pc_colours.h gives them; glyphs in the character set given (see
-// character_set.h). No byte of a cell reaches the terminal as a control code.
+//                                  30-37 and 90-97 foreground, 40-47 background,
+//                                  or in direct colour 38;2;r;g;b and 48;2;r;g;b
+// Colours as pc_colours.h gives them, the terminal's sixteen or the PC's own;
+// glyphs in the character set given (see character_set.h). No byte of a cell
+// reaches the terminal as a control code.
 //
 // The terminal is a window onto the frame's top left: what lies beyond its
 // rows and columns is not drawn, nothing is written so that it wraps or
@@ -36,12 +38,14 @@
 
 #include "platform/character_set.h"
 #include "platform/display.h"
+#include "platform/pc_colours.h"
 
 namespace dudi {
 
 class TerminalEncoder {
 public:
-    explicit TerminalEncoder(CharacterSet set = CharacterSet::Utf8);
+    explicit TerminalEncoder(CharacterSet set = CharacterSet::Utf8,
+                             TerminalColours colours = TerminalColours::Sixteen);
 
     // The terminal's rows and columns; a change takes effect at the next
     // present, which then sends the whole frame.
@@ -95,6 +99,7 @@ private:
     static constexpr int kNotKnown = 0;  // a row or column of the cursor
 
     const GlyphTable& glyphs_;
+    const SgrColours& sgr_;
     DisplayGeometry terminal_;
     std::string out_;  // the bytes of one present; its capacity is kept
 
