@@ -96,14 +96,14 @@ int backgroundOf(std::uint8_t attribute) {
     return (attribute & kBackgroundBits) >> 4;
 }
 
-int size(const SgrColour& colour) {
+int lengthOf(const SgrColour& colour) {
     return static_cast<int>(colour.size());
 }
 
-// The SGR that sets every part: ESC [ 0 ; [5 ;] fg ; bg m.
+// The SGR that sets every part: ESC [ 0 ; [5 ;] fg ; bg m, 6 bytes and the parts.
 int wholeAttributeCost(const SgrColours& sgr, std::uint8_t to) {
-    return 6 + (blinks(to) ? 2 : 0) + size(sgr.foreground[foregroundOf(to)]) +
-           size(sgr.background[backgroundOf(to)]);
+    return 6 + (blinks(to) ? 2 : 0) + lengthOf(sgr.foreground[foregroundOf(to)]) +
+           lengthOf(sgr.background[backgroundOf(to)]);
 }
 
 // The SGR of the changed parts alone: ESC [ part ; part ... m.
@@ -115,11 +115,11 @@ int partsAttributeCost(const SgrColours& sgr, std::uint8_t from, std::uint8_t to
         ++parts;
     }
     if (foregroundOf(from) != foregroundOf(to)) {
-        length += size(sgr.foreground[foregroundOf(to)]);
+        length += lengthOf(sgr.foreground[foregroundOf(to)]);
         ++parts;
     }
     if (backgroundOf(from) != backgroundOf(to)) {
-        length += size(sgr.background[backgroundOf(to)]);
+        length += lengthOf(sgr.background[backgroundOf(to)]);
         ++parts;
     }
     return 2 + length + (parts - 1) + 1;
@@ -185,14 +185,14 @@ void TerminalEncoder::putSequence(int n, char final) {
 }
 
 void TerminalEncoder::hideCursor() {
-    if (cursorShown_ != false) {
+    if (!cursorShown_.has_value() || *cursorShown_) {
         out_ += kHideCursor;
         cursorShown_ = false;
     }
 }
 
 void TerminalEncoder::showCursor() {
-    if (cursorShown_ != true) {
+    if (!cursorShown_.has_value() || !*cursorShown_) {
         out_ += kShowCursor;
         cursorShown_ = true;
     }
