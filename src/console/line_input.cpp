@@ -218,7 +218,8 @@ std::string Console::inputText(std::string_view prompt) {
                     return outcome == LineEditor::Outcome::Entered ? LineEnd::Entered
                                                                    : LineEnd::BrokenOff;
                 }
-                // A Tab cut short by the length limit has typed some blanks.
+                // A beep for each character refused; a Tab cut short by the
+                // length limit has typed the blanks that fit, which are shown.
                 for (std::size_t n = editor.beeps(); n > 0; --n) {
                     beep();
                 }
