@@ -171,4 +171,10 @@ on_terminal() { TERM=$1 script -qec "'$check' --preview ${2:-} '$menu'" /dev/nul
 expect_eq "on a terminal, --color=never" "$(on_terminal xterm --color=never)" 0
 expect_eq "on a terminal, TERM=dumb" "$(on_terminal dumb)" 0
 
+# The README's sample report is the program's.
+d=$(fresh_dir)
+printf '***#14#Word processor\r\nwp\r\n***#40#Address book\r\n' >"$d/selbox1.dat"
+expect_eq "README's sample report" "$(cd "$d" && "$check" selbox1.dat)" \
+    "$(sed -n '/^    \$ dudicheck selbox1.dat$/,/^    [0-9]* error/p' "$DUDI_SOURCE/README.md" | sed '1d;s/^    //')"
+
 finish
