@@ -186,8 +186,9 @@ private:
                        " have more than 15 command lines: only the first 15 of each "
                        "are kept";
             case FindingKind::MarkerInsideLine:
-                return "\"***\" inside a line makes it a header line, of " + selections +
-                       ": such a line is no command line, and the text before \"***\" is ignored";
+                return "\"***\" inside a line makes a header line of it: " + selections +
+                       " come from such lines, which are no command lines, and the text before "
+                       "\"***\" is ignored";
             case FindingKind::ColourCodeNotTaken:
                 return selections +
                        " have no colour code (more than two characters between the \"#\", or "
@@ -200,6 +201,11 @@ private:
                        "bell, a line feed, a cursor move): their entries are drawn out of place";
             case FindingKind::NoCommandLines:
                 return selections + " have no command lines: " + headingOnly("one");
+            case FindingKind::Utf8Command:
+                return "command lines of " + selections +
+                       " are UTF-8 text: the commands receive their bytes as they are, which a "
+                       "UTF-8 shell reads as written and a DOS or Windows console shows as code "
+                       "page 437 glyphs (dudicheck --fix OUT --commands FILE converts them)";
             default:
                 return "";
         }
@@ -228,11 +234,11 @@ private:
                     numbers.push_back(f.selection);
                 }
             }
-            if (numbers.size() < 2) {
-                continue;
-            }
             std::sort(numbers.begin(), numbers.end());
             numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+            if (numbers.size() < 2) {
+                continue;  // one selection's findings stay as they are
+            }
             findings[i].message = groupMessage(first.kind, "selections " + numberList(numbers));
             findings[i].selection = 0;
             findings.erase(
@@ -449,7 +455,8 @@ private:
                     "this command line is UTF-8 text, \"" + printableText(command) +
                         "\": the commands receive its bytes as they are, which a UTF-8 shell "
                         "reads as written and a DOS or Windows console shows as " +
-                        quoted(command) + " (dudicheck --fix OUT --commands FILE converts it)");
+                        quoted(command) + " (dudicheck --fix OUT --commands FILE converts it)",
+                    number);
             }
         }
         const std::size_t commands = header.commandLines.size();

@@ -310,6 +310,11 @@ TEST(Checker, FindingsOfSmallFiles) {
          "***A\r\necho Caf\xC3\xA9\r\n",
          {{K::Utf8Command, 2}},
          MenuOutcome::Kind::Shown},
+        {"UTF-8 command lines of two selections, one note",
+         "***A\r\necho Caf\xC3\xA9\r\n***B\r\necho \xC3\xA9t\xC3\xA9\r\necho "
+         "d\xC3\xA9j\xC3\xA0\r\n",
+         {{K::Utf8Command, 2}},
+         MenuOutcome::Kind::Shown},
         {"code page 437 title", "***Caf\x82\r\n", {}, MenuOutcome::Kind::Shown},
         {"byte order mark, no stray prefix",
          "\xEF\xBB\xBF***A\r\nx\r\n",
