@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "checker/definition_disk.h"
 #include "checker/menu_preview.h"
 #include "checker/preview_devices.h"
 #include "checker/selector_reading.h"
@@ -127,11 +128,11 @@ public:
     char currentDrive() override { return 'C'; }
     std::string currentDirectory(char /*drive*/) override { return ""; }
     std::unique_ptr<DosInputFile> openInput(std::string_view resolvedName,
-                                            std::string_view /*spelling*/) override {
+                                            std::string_view spelling) override {
         if (!definition_ || !resolvedName.starts_with("C:")) {
             throw FileFailure{dudi::err::FileNotFound};
         }
-        return std::make_unique<Held>(*definition_);
+        return dudi::DefinitionDisk(*definition_).openInput(resolvedName, spelling);
     }
     std::unique_ptr<DosOutputFile> openOutput(std::string_view resolvedName,
                                               std::string_view /*spelling*/) override {
@@ -144,20 +145,6 @@ public:
     }
 
 private:
-    class Held : public DosInputFile {
-    public:
-        explicit Held(std::string_view bytes) : rest_(bytes) {}
-        std::size_t read(std::span<std::uint8_t> buffer) override {
-            const std::size_t n = std::min(buffer.size(), rest_.size());
-            std::copy_n(rest_.begin(), n, buffer.begin());
-            rest_.remove_prefix(n);
-            return n;
-        }
-        void close() override {}
-
-    private:
-        std::string_view rest_;
-    };
     class Kept : public DosOutputFile {
     public:
         explicit Kept(std::string& bytes) : bytes_(bytes) {}
