@@ -103,35 +103,8 @@ struct ExtendedParts {
 
     static Extended zero(bool negative) { return make(negative, 0, Extended::kMinExponent); }
 
-    // The exact value rounded to the format, nonzero unless sticky is clear.
-    static Extended round(Exact x) {
-        if (x.isZero()) {
-            return zero(x.negative);
-        }
-        x.shiftLeft(x.leadingZeros());
-        int exponent = x.exponent + 128;  // of word[2] as the significand
-        if (exponent < Extended::kMinExponent) {
-            x.shiftRight(Extended::kMinExponent - exponent);  // a denormal, or zero
-            exponent = Extended::kMinExponent;
-        }
-        std::uint64_t significand = x.word[2];
-        const bool half = (x.word[1] & kTopBit) != 0;
-        const bool aboveHalf = (x.word[1] << 1) != 0 || x.word[0] != 0 || x.sticky;
-        if (half && (aboveHalf || (significand & 1) != 0)) {
-            if (++significand == 0) {
-                significand = kTopBit;
-                ++exponent;
-            }
-            // A denormal that reaches bit 63 is the smallest normal number.
-        }
-        if (significand == 0) {
-            return zero(x.negative);
-        }
-        if (exponent > Extended::kMaxExponent) {
-            return Extended::infinity(x.negative);
-        }
-        return make(x.negative, significand, exponent);
-    }
+    // The exact value rounded once to the format.
+    static Extended round(Exact x);
 
     // A term of a sum: (high * 2^64 + low) * 2^exponent, placed with its top
     // bit at bit 190, a bit of room above for the carry of the sum.
@@ -148,48 +121,7 @@ struct ExtendedParts {
     }
 
     // The sum of two terms, rounded once.
-    static Extended sum(Exact a, Exact b) {
-        if (a.isZero() && b.isZero()) {
-            return zero(a.negative && b.negative);  // -0 only from -0 + -0
-        }
-        if (b.isZero()) {
-            return round(a);
-        }
-        if (a.isZero()) {
-            return round(b);
-        }
-        // a the larger in magnitude; both have their top bit at 190.
-        if (a.exponent < b.exponent || (a.exponent == b.exponent && compareWords(a, b) < 0)) {
-            std::swap(a, b);
-        }
-        // Bits fall out of b only when it moves by more than 63, which leaves
-        // a difference of at least 2^189: rounding sees exact bits and the sticky one.
-        b.shiftRight(a.exponent - b.exponent);
-        Exact s = a;
-        s.sticky = b.sticky;
-        if (a.negative == b.negative) {
-            unsigned carry = 0;
-            for (int i = 0; i < kWords; ++i) {
-                const std::uint64_t w = a.word[i] + b.word[i];
-                const unsigned out = w < a.word[i] ? 1 : 0;
-                s.word[i] = w + carry;
-                carry = out | (s.word[i] < w ? 1 : 0);
-            }
-        } else {
-            // a - b - (sticky part of b) = (a - b - 1) + (1 - that part).
-            unsigned borrow = b.sticky ? 1 : 0;
-            for (int i = 0; i < kWords; ++i) {
-                const std::uint64_t w = a.word[i] - b.word[i];
-                const unsigned out = a.word[i] < b.word[i] ? 1 : 0;
-                s.word[i] = w - borrow;
-                borrow = out | (w < borrow ? 1 : 0);
-            }
-            if (s.isZero() && !s.sticky) {
-                return zero(false);  // an exact cancellation gives +0
-            }
-        }
-        return round(s);
-    }
+    static Extended sum(Exact a, Exact b);
 
     static Exact product(Extended a, Extended b) {
         const wide::Wide p = wide::multiply(a.significand_, b.significand_);
@@ -198,6 +130,78 @@ struct ExtendedParts {
 
     static Exact single(Extended a) { return term(a.negative_, 0, a.significand_, a.exponent_); }
 };
+
+Extended ExtendedParts::round(Exact x) {
+    if (x.isZero()) {
+        return zero(x.negative);
+    }
+    x.shiftLeft(x.leadingZeros());
+    int exponent = x.exponent + 128;  // of word[2] as the significand
+    if (exponent < Extended::kMinExponent) {
+        x.shiftRight(Extended::kMinExponent - exponent);  // a denormal, or zero
+        exponent = Extended::kMinExponent;
+    }
+    std::uint64_t significand = x.word[2];
+    const bool half = (x.word[1] & kTopBit) != 0;
+    const bool aboveHalf = (x.word[1] << 1) != 0 || x.word[0] != 0 || x.sticky;
+    if (half && (aboveHalf || (significand & 1) != 0)) {
+        if (++significand == 0) {
+            significand = kTopBit;
+            ++exponent;
+        }
+        // A denormal that reaches bit 63 is the smallest normal number.
+    }
+    if (significand == 0) {
+        return zero(x.negative);
+    }
+    if (exponent > Extended::kMaxExponent) {
+        return Extended::infinity(x.negative);
+    }
+    return make(x.negative, significand, exponent);
+}
+
+Extended ExtendedParts::sum(Exact a, Exact b) {
+    if (a.isZero() && b.isZero()) {
+        return zero(a.negative && b.negative);  // -0 only from -0 + -0
+    }
+    if (b.isZero()) {
+        return round(a);
+    }
+    if (a.isZero()) {
+        return round(b);
+    }
+    // a the larger in magnitude; both have their top bit at 190.
+    if (a.exponent < b.exponent || (a.exponent == b.exponent && compareWords(a, b) < 0)) {
+        std::swap(a, b);
+    }
+    // Bits fall out of b only when it moves by more than 63, which leaves
+    // a difference of at least 2^189: rounding sees exact bits and the sticky one.
+    b.shiftRight(a.exponent - b.exponent);
+    Exact s = a;
+    s.sticky = b.sticky;
+    if (a.negative == b.negative) {
+        unsigned carry = 0;
+        for (int i = 0; i < kWords; ++i) {
+            const std::uint64_t w = a.word[i] + b.word[i];
+            const unsigned out = w < a.word[i] ? 1 : 0;
+            s.word[i] = w + carry;
+            carry = out | (s.word[i] < w ? 1 : 0);
+        }
+    } else {
+        // a - b - (sticky part of b) = (a - b - 1) + (1 - that part).
+        unsigned borrow = b.sticky ? 1 : 0;
+        for (int i = 0; i < kWords; ++i) {
+            const std::uint64_t w = a.word[i] - b.word[i];
+            const unsigned out = a.word[i] < b.word[i] ? 1 : 0;
+            s.word[i] = w - borrow;
+            borrow = out | (w < borrow ? 1 : 0);
+        }
+        if (s.isZero() && !s.sticky) {
+            return zero(false);  // an exact cancellation gives +0
+        }
+    }
+    return round(s);
+}
 
 Extended Extended::infinity(bool negative) {
     return ExtendedParts::make(negative, kTopBit, kMaxExponent + 1);
