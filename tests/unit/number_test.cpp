@@ -496,6 +496,43 @@ TEST(ColourCode, EveryCodeOfUpToTwoCharacters) {
     EXPECT_EQ(wrong, 0) << "of " << codes.size() << " codes";
 }
 
+// ---- Many generated texts, alike on every system ----
+
+// Texts of 1 to 25 significant digits with a point anywhere, from the first
+// digit's place 10^-345 to 10^330: drawn only from the raw numbers of the
+// generator, whose sequence is the same everywhere, and read; each value's
+// bits, or the error, go into an FNV-1a digest, taken on x86 with the reader
+// in long double and frozen. (A reader with a 113-bit significand differs in 38.)
+TEST(ReadNumber, GeneratedDecimalsReadAsOnX86) {
+    std::mt19937_64 random(1987);
+    const auto pick = [&random](int low, int high) {
+        return low + static_cast<int>(random() % static_cast<std::uint64_t>(high - low + 1));
+    };
+    std::uint64_t digest = 0xcbf29ce484222325;
+    const auto mix = [&digest](std::uint64_t x) {
+        for (int i = 0; i < 8; ++i) {
+            digest = (digest ^ ((x >> (8 * i)) & 0xFF)) * 0x100000001b3;
+        }
+    };
+    int errors = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string digits(1, static_cast<char>('0' + pick(1, 9)));
+        for (int more = pick(0, 24); more > 0; --more) {
+            digits += static_cast<char>('0' + pick(0, 9));
+        }
+        const int whole = pick(0, static_cast<int>(digits.size()));
+        const int exponent = pick(-345, 330) + 1 - whole;
+        const std::string text = (pick(0, 3) == 0 ? "-" : "") + digits.substr(0, whole) + "." +
+                                 digits.substr(whole) + "E" + std::to_string(exponent);
+        const Outcome got = read(text);
+        errors += got.error != 0 ? 1 : 0;
+        mix(got.error != 0 ? static_cast<std::uint64_t>(got.error)
+                           : std::bit_cast<std::uint64_t>(got.value));
+    }
+    EXPECT_EQ(errors, 6798);  // overflows
+    EXPECT_EQ(digest, 0xf08ae39167eb5478u) << std::hex << digest;
+}
+
 // ---- Decimal reading against long double, where that is the x87 type ----
 
 constexpr bool kLongDoubleIsX87 = std::numeric_limits<long double>::digits == 64 &&
