@@ -207,6 +207,14 @@ TEST(WideArithmetic, HalvesGiveExactProductsAndQuotients) {
 constexpr bool kLongDoubleIsX87 = std::numeric_limits<long double>::digits == 64 &&
                                   std::numeric_limits<long double>::max_exponent == 16384;
 
+// The C library's fma of long double rounds once in glibc; mingw-w64's is
+// now and then an ulp off.
+#if defined(__GLIBC__)
+constexpr bool kLibraryFmaRoundsOnce = true;
+#else
+constexpr bool kLibraryFmaRoundsOnce = false;
+#endif
+
 Extended fromLongDouble(long double x) {
     unsigned char bytes[sizeof x] = {};
     std::memcpy(bytes, &x, sizeof x);
@@ -274,7 +282,9 @@ TEST(Extended, MatchesTheX87TypeBitForBit) {
         if (b != 0) {
             check("/", x / y, a / b);
         }
-        check("fma", fusedMultiplyAdd(x, y, z), std::fma(a, b, c));
+        if (kLibraryFmaRoundsOnce) {
+            check("fma", fusedMultiplyAdd(x, y, z), std::fma(a, b, c));
+        }
         if (std::bit_cast<std::uint64_t>(x.toDouble()) !=
             std::bit_cast<std::uint64_t>(static_cast<double>(a))) {
             ++wrong;
