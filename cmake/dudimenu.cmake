@@ -7,7 +7,7 @@
 # e2e test of dudimenu fails when it differs).
 if(NOT WIN32)
     add_executable(dudimenu_facts src/dudimenu/facts.cpp)
-    target_link_libraries(dudimenu_facts PRIVATE dudi_core dudi_warnings)
+    target_link_libraries(dudimenu_facts PRIVATE dudi_checker dudi_warnings)
     set(DUDI_DUDIMENU_FACTS ${CMAKE_BINARY_DIR}/dudimenu-facts.sh)
     add_custom_command(OUTPUT ${DUDI_DUDIMENU_FACTS}
         COMMAND dudimenu_facts >${DUDI_DUDIMENU_FACTS}
