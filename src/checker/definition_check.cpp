@@ -8,7 +8,7 @@
 #include "checker/text_encoding.h"
 #include "console/number.h"
 #include "console/run_error.h"
-#include "platform/cp437.h"
+#include "platform/character_set.h"
 #include "selector/statements.h"
 
 namespace dudi {
