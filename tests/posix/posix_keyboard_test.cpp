@@ -144,6 +144,10 @@ TEST_F(PosixKeyboardTest, SignalsBecomeKeys) {
     PosixTerminal terminal(pty.slave());
     PosixKeyboard keyboard(terminal, true);
     pty.type("a");
+    // Sent before the keys are read (while the menu is drawn): held for the
+    // first question. Each SIGINT is one Ctrl+Break, before and after.
+    std::raise(SIGINT);
+    EXPECT_EQ(keyboard.readKey(), Key::of(KeyCode::CtrlBreak));
     std::raise(SIGWINCH);
     EXPECT_EQ(keyboard.readKey(), Key::of(KeyCode::Redraw));
     std::raise(SIGINT);
@@ -268,6 +272,48 @@ ChildRun inChild(Body body) {
     run.took = std::chrono::steady_clock::now() - start;
     ::close(status[0]);
     return run;
+}
+
+// A definition file that waits for its bytes (a FIFO whose writer stays):
+// every signal that ends a program ends the wait, a SIGINT sent before it
+// included, with the terminal given back; one whose bytes are there is read
+// at once.
+TEST_F(PosixKeyboardTest, ASignalThatEndsTheProgramEndsTheWaitOfALoad) {
+    struct Case {
+        int signal;
+        bool beforeTheWait;
+    };
+    for (const Case c : {Case{SIGUSR1, false}, Case{SIGALRM, false}, Case{SIGVTALRM, false},
+                         Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGINT, true}}) {
+        const ChildRun run = inChild([&] {
+            int input[2];
+            if (::pipe(input) != 0) {
+                std::_Exit(2);
+            }
+            PosixTerminal terminal(pty.slave());
+            if (c.beforeTheWait) {
+                std::raise(c.signal);
+            }
+            const pthread_t waiting = ::pthread_self();
+            std::thread([waiting, c] {
+                std::this_thread::sleep_for(50ms);
+                ::pthread_kill(waiting, c.signal);
+            }).detach();
+            terminal.waitReadable(input[0]);
+        });
+        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal)
+            << "signal " << c.signal << ": status " << run.status;
+        EXPECT_TRUE(sameSettings(pty.settings(), before)) << "signal " << c.signal;
+    }
+    const ChildRun ready = inChild([&] {
+        int input[2];
+        if (::pipe(input) != 0 || ::write(input[1], "x", 1) != 1) {
+            std::_Exit(2);
+        }
+        PosixTerminal terminal(pty.slave());
+        terminal.waitReadable(input[0]);
+    });
+    EXPECT_EQ(ready.reported, 'r');
 }
 
 TEST(DescriptorOutput, AnEndRequestEndsTheWaitForATerminalNobodyReads) {
