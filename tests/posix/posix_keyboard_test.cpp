@@ -15,56 +15,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/posix/descriptor_output.h"
 #include "platform/posix/standard_handles.h"
+#include "posix/pseudo_terminal.h"
 
 namespace dudi {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A pseudo-terminal pair in its default (cooked) settings; the test types on
-// the master side, the keyboard reads the slave side.
-class Pty {
-public:
-    Pty() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-            return;
-        }
-        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
-    }
-    ~Pty() {
-        if (slave_ >= 0) {
-            ::close(slave_);
-        }
-        if (master_ >= 0) {
-            ::close(master_);
-        }
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    bool ok() const { return slave_ >= 0; }
-    int slave() const { return slave_; }
-    void type(std::string_view bytes) const {
-        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    termios settings() const {
-        termios t{};
-        ::tcgetattr(slave_, &t);
-        return t;
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-};
 
 bool sameSettings(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -317,10 +279,9 @@ TEST_F(PosixKeyboardTest, ASignalThatEndsTheProgramEndsTheWaitOfALoad) {
 }
 
 TEST(DescriptorOutput, AnEndRequestEndsTheWaitForATerminalNobodyReads) {
-    int master = -1;
-    int slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    const ChildRun run = inChild([slave] {
+    const Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const ChildRun run = inChild([slave = pty.slave()] {
         int input[2];
         if (::pipe(input) != 0) {
             std::_Exit(2);
@@ -340,8 +301,6 @@ TEST(DescriptorOutput, AnEndRequestEndsTheWaitForATerminalNobodyReads) {
     EXPECT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
     EXPECT_LT(run.took, 2s);
-    ::close(slave);
-    ::close(master);
 }
 
 TEST(DescriptorOutput, APipeWithoutItsReaderSwallowsTheBytes) {
