@@ -61,17 +61,23 @@ done
 
 # A timeout on a run whose definition file never ends: the alarm ends it at
 # once, however long the file would take.
-d=$(setup)
-mkfifo "$d/selbox1.dat"
-tmux_command "$d" "date +%s%N >.started && timeout --foreground --preserve-status -s ALRM 1 \
-    env DUDI_DRIVE_B='$d/b' '$DUDI_BUILD/selbox1'; status=\$?; date +%s%N >.ended; (exit \$status)"
-exec 3>"$d/selbox1.dat"
-printf '***First\r\n' >&3
-ended "$d" "timeout -s ALRM while loading" "$(status_of ALRM)" 'old\r\n'
-exec 3>&-
-took=$((($(cat "$d/.ended") - $(cat "$d/.started")) / 1000000))
-expect_eq "timeout -s ALRM while loading: ended within a second of the alarm" \
-    "$([ "$took" -lt 2000 ] && echo yes || echo "no: $took ms")" yes
+now_ms() { python3 -c 'import time; print(int(time.time() * 1000))'; }
+if timeout --foreground --preserve-status 1 true 2>/dev/null; then
+    d=$(setup)
+    mkfifo "$d/selbox1.dat"
+    started=$(now_ms)
+    tmux_command "$d" "timeout --foreground --preserve-status -s ALRM 1 \
+        env DUDI_DRIVE_B='$d/b' '$DUDI_BUILD/selbox1'"
+    exec 3>"$d/selbox1.dat"
+    printf '***First\r\n' >&3
+    ended "$d" "timeout -s ALRM while loading" "$(status_of ALRM)" 'old\r\n'
+    took=$(($(now_ms) - started))
+    exec 3>&-
+    expect_eq "timeout -s ALRM while loading: ended within a second of the alarm" \
+        "$([ "$took" -lt 2000 ] && echo yes || echo "no: $took ms")" yes
+else
+    echo "SKIP: no timeout with --foreground and --preserve-status here"
+fi
 
 # At the prompt.
 for signal in TERM HUP INT; do
