@@ -92,7 +92,7 @@ tmux_command "$d" "env DUDI_DRIVE_B='$d/b' '$DUDI_BUILD/selbox1' | tee log"
 wait_for_screen "Type X to EXIT"
 expect_eq "| tee: the first lines start in column 1" \
     "$(tmux_screen | grep -c '^ [1-5]\. ')" 5
-expect_eq "| tee: output processing kept" "$(stty -a -F "$(tmux_tty)" | grep -o -- '-\?opost')" opost
+expect_eq "| tee: output processing kept" "$(stty -a <"$(tmux_tty)" | grep -o -- '-\?opost')" opost
 tmux_keys 3 Enter
 wait_for_exit "$d"
 expect_eq "| tee: control.bat" "$(bytes_of "$d/control.bat")" "$three"

@@ -164,19 +164,19 @@ for signal in TSTP TTIN TTOU; do
     pid=$(program_pid "$d")
     wait_for_screen "Type X to EXIT"
     tty=$(tmux_tty)
-    raw=$(stty -g -F "$tty")
+    raw=$(stty -g <"$tty")
     expect_eq "SIG$signal: raw mode before" "$([ "$raw" != "$(cat "$d/.stty-before")" ] && echo raw)" raw
     kill -s "$signal" "$pid"
     wait_for_state "$pid" T
-    expect_eq "SIG$signal: stopped with the terminal's own settings" "$(stty -g -F "$tty")" \
+    expect_eq "SIG$signal: stopped with the terminal's own settings" "$(stty -g <"$tty")" \
         "$(cat "$d/.stty-before")"
     printf '\033[2J\033[HSCRIBBLE' >"$tty"
     wait_for_screen SCRIBBLE
     kill -s CONT "$pid"
     wait_for_screen "Type X to EXIT"
-    settings_are() { [ "$(stty -g -F "$tty")" = "$raw" ]; }
+    settings_are() { [ "$(stty -g <"$tty")" = "$raw" ]; }
     wait_until "SIG$signal: raw mode again after SIGCONT" settings_are
-    expect_eq "SIG$signal, continued: raw mode again" "$(stty -g -F "$tty")" "$raw"
+    expect_eq "SIG$signal, continued: raw mode again" "$(stty -g <"$tty")" "$raw"
     expect_eq "SIG$signal, continued: the scribble is gone" "$(tmux_screen | grep -c SCRIBBLE)" 0
     expect_eq "SIG$signal, continued: the menu whole" \
         "$(tmux_screen | grep -c 'APPLICATIONS  DUDI  1\|1. First\|2. Second')" 3
