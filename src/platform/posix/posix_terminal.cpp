@@ -371,11 +371,19 @@ void closeSignalDescriptor(int fd, const sigset_t& originalMask) {
 
 #else
 
-// A handler for each waited signal notes it in the self-pipe. With no
-// self-pipe (no terminal object lives) it acts as the signal's own default.
+// A handler for each waited signal notes it in the self-pipe. Without one
+// (no terminal object lives, or it has no pipe) the signal acts at once: one
+// that ends the process ends it, the terminal given back if it is held.
 // SA_RESTART: the signal interrupts no call but the waits, as a blocked one.
 void onWaitedSignal(int signal) {
-    if (!note(signal, false) && signal != SIGWINCH && signal != SIGCONT) {
+    if (note(signal, false)) {
+        return;
+    }
+    if (signal == SIGWINCH || signal == SIGCONT) {
+        state.redraw = 1;
+    } else if (state.owned != 0) {
+        onFatalSignal(signal);
+    } else {
         raiseWithDefaultAction(signal);
     }
 }
