@@ -646,9 +646,13 @@ void PosixTerminal::takeSignalsFromNowOn(bool endRequests) {
         if (state.rawMode != 0) {
             setTerminal(state.fd, state.rawKeys);
         }
-        takeFromDescriptor({SIGINT}, true, originalMask_);
-    }
-    if (endRequests) {
+        // One call for all that goes to the descriptor now.
+        if (endRequests) {
+            takeFromDescriptor({SIGINT, SIGTERM, SIGHUP}, true, originalMask_);
+        } else {
+            takeFromDescriptor({SIGINT}, true, originalMask_);
+        }
+    } else if (endRequests) {
         takeFromDescriptor({SIGTERM, SIGHUP}, true, originalMask_);
     }
 }
