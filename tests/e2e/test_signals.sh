@@ -270,7 +270,12 @@ def prompt_shown():
     if select.select([master], [], [], 0.01)[0]:
         shown += os.read(master, 65536)
     return b"Type X to EXIT" in shown
-wait_for("at the prompt", prompt_shown) and wait_for("waiting for a key", lambda: "poll" in wchan())
+def waiting_for_a_key():  # where the kernel does not tell, after a fixed pause
+    if not os.path.exists(f"/proc/{pid}/wchan"):
+        time.sleep(0.5)
+        return True
+    return "poll" in wchan()
+wait_for("at the prompt", prompt_shown) and wait_for("waiting for a key", waiting_for_a_key)
 resize(1000)  # far more than the terminal holds
 full = queued()
 resize(20)
