@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
         display = std::move(streamDisplay);
     }
     PosixFiles files(processDriveRoots());
+    // A definition file that waits for its bytes (a FIFO) waits as the
+    // keyboard does: the signals that end the run still end it.
+    files.waitInputsWith([&terminal](int fd) { terminal.waitReadable(fd); });
     PosixKeyboard keyboard(terminal, characterSet == CharacterSet::Utf8);
     // The left-overs of killed runs are looked for while the menu waits, not
     // when its answer is to be handed off.

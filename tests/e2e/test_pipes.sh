@@ -32,7 +32,7 @@ printf 'kept\r\n' >"$d/control.bat"
 mkdir -p "$d/driveb"
 (cd "$d" && DUDI_DRIVE_B="$d/driveb" "$DUDI_BUILD/selbox2" </dev/null >"$d/out")
 expect_eq "error hand-off on drive B" "$(bytes_of "$d/driveb/control.bat")" "$(trap_file 53 60)"
-expect_eq "its size" "$(stat -c %s "$d/driveb/control.bat")" 189
+expect_eq "its size" "$(wc -c <"$d/driveb/control.bat" | tr -d " ")" 189
 expect_eq "control.bat untouched" "$(bytes_of "$d/control.bat")" "$(bytes 'kept\r\n')"
 expect_eq "nothing on standard output" "$(cat "$d/out")" ""
 
