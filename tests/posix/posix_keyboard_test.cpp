@@ -100,6 +100,20 @@ TEST_F(PosixKeyboardTest, TellsEscFromTheStartOfASequenceByTheWait) {
     });
     EXPECT_EQ(keyboard.readKey(), Key::of(KeyCode::Left));
     slowLine.join();
+
+    // A sequence that makes no key (Ctrl+Up, split after its Esc) ends its
+    // wait: the next sequence split the same way has the whole wait again.
+    std::thread droppedThenSlow([&] {
+        pty.type("\x1b");
+        std::this_thread::sleep_for(10ms);
+        pty.type("[1;5A");
+        std::this_thread::sleep_for(80ms);
+        pty.type("\x1b");
+        std::this_thread::sleep_for(10ms);
+        pty.type("[D");
+    });
+    EXPECT_EQ(keyboard.readKey(), Key::of(KeyCode::Left));
+    droppedThenSlow.join();
 }
 
 TEST_F(PosixKeyboardTest, SignalsBecomeKeys) {
