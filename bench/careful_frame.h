@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/character_set.h"
 #include "platform/screen_cell.h"
 
 namespace dudi::bench {

@@ -301,9 +301,30 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// A whole run (start, first frame, X, end) of the realistic menu at 20 and at
-// 32 selections, beside the floor program (start, its frame, end).
-void printWholeRuns(const std::string& bin, const std::filesystem::path& scratch, int runs) {
+// The figures of one program's whole runs.
+struct Figures {
+    Figures(std::string p, std::string d, bool a)
+        : program(std::move(p)), directory(std::move(d)), answers(a) {}
+    std::string program, directory;
+    bool answers;
+    std::vector<double> wall, cpu;
+    long peak = 0;
+    std::size_t bytes = 0;
+    std::optional<double> calls, instructions;
+};
+
+// Whole runs (start, first frame, X, end) of the realistic menu at 20 and at
+// 32 selections, beside the floor program (start, its frame, end), the job
+// alone, and the 20 selections on tmpfs where there is one.
+struct WholeRuns {
+    int runs = 0;
+    Figures at20, at32, floor, job;
+    std::optional<Figures> at20InMemory;
+    std::optional<double> emptyInstructions;  // of a static program that does nothing
+    std::vector<std::string> notes;           // why a figure could not be had
+};
+
+WholeRuns collectWholeRuns(const std::string& bin, const std::filesystem::path& scratch, int runs) {
     const std::string selbox1 = bin + "/selbox1";
     const std::string floorProgram = bin + "/dudi_floor";
     // A directory per menu, so that the runs of the three can take turns:
@@ -314,39 +335,32 @@ void printWholeRuns(const std::string& bin, const std::filesystem::path& scratch
         std::ofstream(d / "selbox1.dat", std::ios::binary) << menuOf(selections);
         return d.string();
     };
-    struct Figures {
-        Figures(std::string p, std::string d, bool a)
-            : program(std::move(p)), directory(std::move(d)), answers(a) {}
-        std::string program, directory;
-        bool answers;
-        std::vector<double> wall, cpu;
-        long peak = 0;
-        std::size_t bytes = 0;
-        std::optional<double> calls, instructions;
-    };
-    Figures at20{selbox1, directoryWith(20), true};
-    Figures at32{selbox1, directoryWith(32), true};
-    Figures floor{floorProgram, directoryWith(0), false};
     // The job alone (bench/job_floor.cpp), answering as the selector does.
     const std::filesystem::path jobDirectory = scratch / "job20";
     std::filesystem::create_directories(jobDirectory);
     std::ofstream(jobDirectory / "selbox1.dat", std::ios::binary) << menuOf(20);
-    Figures job{bin + "/dudi_job_floor", jobDirectory.string(), true};
+    WholeRuns w{runs,
+                {selbox1, directoryWith(20), true},
+                {selbox1, directoryWith(32), true},
+                {floorProgram, directoryWith(0), false},
+                {bin + "/dudi_job_floor", jobDirectory.string(), true},
+                std::nullopt,
+                std::nullopt,
+                {}};
     // The 20 selections once more in a directory in memory (tmpfs), where
     // replacing the hand-off file starts no write-back and frees no blocks of
     // a disk: the difference to the first column is the file system's.
     const std::filesystem::path inMemory = "/dev/shm/dudi-bench-" + std::to_string(getpid());
     struct statfs memory {};
     std::error_code ignored;
-    std::optional<Figures> at20InMemory;
     if (statfs("/dev/shm", &memory) == 0 && memory.f_type == kTmpfsMagic &&
         std::filesystem::create_directories(inMemory, ignored) &&
         std::ofstream(inMemory / "selbox1.dat", std::ios::binary) << menuOf(20)) {
-        at20InMemory.emplace(selbox1, inMemory.string(), true);
+        w.at20InMemory.emplace(selbox1, inMemory.string(), true);
     }
-    std::vector<Figures*> timed{&at20, &at32, &floor, &job};
-    if (at20InMemory) {
-        timed.push_back(&*at20InMemory);
+    std::vector<Figures*> timed{&w.at20, &w.at32, &w.floor, &w.job};
+    if (w.at20InMemory) {
+        timed.push_back(&*w.at20InMemory);
     }
     // A new order each round: what runs just before a run weighs on it.
     std::mt19937 shuffler(20261225);
@@ -360,23 +374,31 @@ void printWholeRuns(const std::string& bin, const std::filesystem::path& scratch
         }
     }
     std::filesystem::remove_all(inMemory, ignored);
-    for (Figures* f : {&at20, &at32, &floor}) {
+    for (Figures* f : {&w.at20, &w.at32, &w.floor}) {
         f->peak = runInTerminal({f->program}, f->directory, f->answers, true).peakKilobytes;
         std::string why;
         f->calls = systemCallsOfRun(f->program, f->directory, f->answers, why);
         if (!f->calls) {
-            std::printf("(system calls: %s)\n", why.c_str());
+            w.notes.push_back("(system calls: " + why + ")");
         }
         f->instructions = instructionsOfRun(f->program, f->directory, f->answers, why);
         if (!f->instructions) {
-            std::printf("(instructions: %s)\n", why.c_str());
+            w.notes.push_back("(instructions: " + why + ")");
         }
     }
-    const std::optional<double> empty = [&] {
-        std::string why;
-        return instructionsOfRun(bin + "/dudi_empty", floor.directory, false, why);
-    }();
+    std::string why;
+    w.emptyInstructions = instructionsOfRun(bin + "/dudi_empty", w.floor.directory, false, why);
+    return w;
+}
 
+void printWholeRuns(const WholeRuns& w) {
+    for (const std::string& note : w.notes) {
+        std::printf("%s\n", note.c_str());
+    }
+    const Figures& at20 = w.at20;
+    const Figures& at32 = w.at32;
+    const Figures& floor = w.floor;
+    const Figures& job = w.job;
     std::printf("%-34s %9s %9s %9s %7s %7s\n", "whole run: start, frame, X, end", "20 sel.",
                 "32 sel.", "floor", "x20", "x32");
     const auto row = [](const char* name, double a, double b, double f, int decimals) {
@@ -401,9 +423,9 @@ void printWholeRuns(const std::string& bin, const std::filesystem::path& scratch
         std::printf("%-34s %9.2f\n", "instructions per selection more, k",
                     (*at32.instructions - *at20.instructions) / 12 / 1e3);
     }
-    if (empty) {
+    if (w.emptyInstructions) {
         std::printf("%-34s %9s %9s %9.1f\n", "instructions, empty static program", "", "",
-                    *empty / 1e3);
+                    *w.emptyInstructions / 1e3);
     }
     row("peak memory, kilobytes", double(at20.peak), double(at32.peak), double(floor.peak), 0);
     row("bytes on the wire", double(at20.bytes), double(at32.bytes), double(floor.bytes), 0);
@@ -411,9 +433,9 @@ void printWholeRuns(const std::string& bin, const std::filesystem::path& scratch
                 median(job.wall), "", median(floor.wall), median(job.wall) / median(floor.wall));
     std::printf("%-34s %9.0f %9s %9.0f %7.2f\n", "CPU microseconds, the job alone", median(job.cpu),
                 "", median(floor.cpu), median(job.cpu) / median(floor.cpu));
-    if (at20InMemory) {
-        const double wall = median(at20InMemory->wall);
-        const double cpu = median(at20InMemory->cpu);
+    if (w.at20InMemory) {
+        const double wall = median(w.at20InMemory->wall);
+        const double cpu = median(w.at20InMemory->cpu);
         std::printf("%-34s %9.0f %9s %9.0f %7.2f\n", "wall microseconds, menu on tmpfs", wall, "",
                     median(floor.wall), wall / median(floor.wall));
         std::printf("%-34s %9.0f %9s %9.0f %7.2f\n", "CPU microseconds, menu on tmpfs", cpu, "",
@@ -422,7 +444,7 @@ void printWholeRuns(const std::string& bin, const std::filesystem::path& scratch
     std::printf(
         "(%d runs each in an 80x25 pseudo-terminal; system calls by strace -f -c,\n"
         " execve included; instructions by callgrind)\n",
-        runs);
+        w.runs);
 }
 
 int printFigures(int runs) {
@@ -491,7 +513,7 @@ int printFigures(int runs) {
     std::printf("%-34s %10.0f %10.0f %8.2f\n", "microseconds, start to first frame", ts, tf,
                 ts / tf);
     std::printf("(median of %d starts each, in an 80x25 pseudo-terminal)\n\n", runs);
-    printWholeRuns(bin, scratch, runs);
+    printWholeRuns(collectWholeRuns(bin, scratch, runs));
     std::filesystem::remove_all(scratch);
     return 0;
 }

@@ -9,17 +9,13 @@
 # A cross build runs dudimenu_facts through its emulator
 # (CMAKE_CROSSCOMPILING_EMULATOR, which CMake puts before a target's name
 # in a command). One without an emulator (a build for macOS on Linux) cannot
-# run it: there the same source is compiled for the build machine with its
-# own compiler (DUDI_HOST_CXX), with the one source of the core it takes (the
-# message catalogue), and that program writes the facts.
+# run it: there a build of its own of this source tree, for the build machine
+# with its own compiler (DUDI_HOST_CXX), makes the program that writes them.
 if(NOT WIN32)
     set(DUDI_DUDIMENU_FACTS ${CMAKE_BINARY_DIR}/dudimenu-facts.sh)
-    set(DUDI_FACTS_SOURCES ${CMAKE_SOURCE_DIR}/src/dudimenu/facts.cpp
-                           ${CMAKE_SOURCE_DIR}/src/console/run_error.cpp)
     if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR)
-        add_executable(dudimenu_facts ${DUDI_FACTS_SOURCES})
-        target_include_directories(dudimenu_facts PRIVATE ${DUDI_CORE_INCLUDE})
-        target_link_libraries(dudimenu_facts PRIVATE dudi_warnings)
+        add_executable(dudimenu_facts src/dudimenu/facts.cpp)
+        target_link_libraries(dudimenu_facts PRIVATE dudi_checker dudi_warnings)
         add_custom_command(OUTPUT ${DUDI_DUDIMENU_FACTS}
             COMMAND dudimenu_facts >${DUDI_DUDIMENU_FACTS}
             DEPENDS dudimenu_facts
@@ -31,16 +27,21 @@ if(NOT WIN32)
             message(FATAL_ERROR "A cross build without an emulator writes dudimenu's facts "
                                 "with a compiler for this machine: none found (DUDI_HOST_CXX)")
         endif()
-        file(GLOB DUDI_FACTS_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/selector/*.h
-             ${CMAKE_SOURCE_DIR}/src/console/*.h ${CMAKE_SOURCE_DIR}/src/platform/*.h)
-        set(host_facts ${CMAKE_BINARY_DIR}/host/dudimenu_facts)
+        include(ExternalProject)
+        set(host ${CMAKE_BINARY_DIR}/host)
+        ExternalProject_Add(dudi_host_facts
+            SOURCE_DIR ${CMAKE_SOURCE_DIR}
+            BINARY_DIR ${host}
+            CMAKE_ARGS -DCMAKE_CXX_COMPILER=${DUDI_HOST_CXX} -DCMAKE_BUILD_TYPE=Release
+                       -DDUDI_TESTS=OFF -DDUDI_FUZZ=OFF
+            BUILD_COMMAND ${CMAKE_COMMAND} --build ${host} --target dudimenu_facts
+            BUILD_BYPRODUCTS ${host}/dudimenu_facts
+            BUILD_ALWAYS ON
+            INSTALL_COMMAND "")
         add_custom_command(OUTPUT ${DUDI_DUDIMENU_FACTS}
-            COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
-            COMMAND ${DUDI_HOST_CXX} -std=c++20 -O1 -I${DUDI_CORE_INCLUDE} ${DUDI_FACTS_SOURCES}
-                    -o ${host_facts}
-            COMMAND ${host_facts} >${DUDI_DUDIMENU_FACTS}
-            DEPENDS ${DUDI_FACTS_SOURCES} ${DUDI_FACTS_HEADERS}
-            COMMENT "Writing what dudimenu knows of the selector (with this machine's compiler)")
+            COMMAND ${host}/dudimenu_facts >${DUDI_DUDIMENU_FACTS}
+            DEPENDS dudi_host_facts ${host}/dudimenu_facts
+            COMMENT "Writing what dudimenu knows of the selector (built for this machine)")
     endif()
     set(DUDI_DUDIMENU ${CMAKE_BINARY_DIR}/dudimenu)
     set(DUDI_DUDIMENU_ERRORS ${CMAKE_SOURCE_DIR}/src/dudimenu/errors.txt)

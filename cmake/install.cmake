@@ -1,7 +1,8 @@
 # Installing: the programs and dudimenu in bin, their manual pages (gzipped)
 # in share/man, the README, the examples, the changelog and the copyright
 # file in share/doc/dudi. `cpack -G DEB` (after a build) makes the Debian
-# package of the same tree; tools/ci-package.sh checks it, lintian included.
+# package of the same tree and lintian's override; tools/ci-package.sh checks
+# it, lintian included.
 include(GNUInstallDirs)
 include(${CMAKE_CURRENT_LIST_DIR}/dudimenu.cmake)
 
@@ -43,9 +44,13 @@ install(FILES examples/selbox1.dat examples/selbox2.dat examples/UTLBOX.DAT exam
         DESTINATION ${DUDI_DOC_DIR}/examples)
 install(DIRECTORY examples/posix examples/windows DESTINATION ${DUDI_DOC_DIR}/examples)
 # The programs are linked statically on purpose (the start-up time, see the
-# file): lintian is told so.
+# file): lintian is told so. The override belongs to the package alone: it is
+# a component of its own that `cmake --install` leaves out and CPack puts in
+# beside everything else.
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-        RENAME dudi)
+        RENAME dudi COMPONENT package EXCLUDE_FROM_ALL)
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${CMAKE_BINARY_DIR};dudi;ALL;/" "${CMAKE_BINARY_DIR};dudi;package;/")
 
 set(CPACK_PACKAGE_NAME dudi)
 set(CPACK_PACKAGE_VENDOR "Dudi selector developers")

@@ -19,10 +19,12 @@ set DUDIMENU=%1
 if "%DUDIMENU%"=="" set DUDIMENU=SELBOX1
 
 :menu
-rem The error file by its full path where Windows gives it one: a
-rem drive-relative name is not deleted everywhere. DOS takes it as it is.
+rem The error file by its full path where Windows gives it one (a
+rem drive-relative name is not deleted everywhere), in quotes, since drive
+rem B's current directory may have a blank in its name. DOS takes the name
+rem as it is: its names have no blanks, and its IF EXIST takes no quotes.
 set DUDIERR=B:CONTROL.BAT
-if "%OS%"=="Windows_NT" for %%F in (B:CONTROL.BAT) do set DUDIERR=%%~fF
+if "%OS%"=="Windows_NT" for %%F in (B:CONTROL.BAT) do set DUDIERR="%%~fF"
 rem Drive B here too would make CONTROL.BAT and the error file one file.
 echo.>DUDIHERE.TMP
 if exist B:DUDIHERE.TMP goto sameb

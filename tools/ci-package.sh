@@ -11,7 +11,7 @@ build=${DUDI_PACKAGE_BUILD:-build-ci}
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDUDI_WERROR=ON >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" >"${TMPDIR:-/tmp}/dudi-package-build.log" 2>&1 ||
+cmake --build "$build" -j "${DUDI_JOBS:-$(nproc)}" >"${TMPDIR:-/tmp}/dudi-package-build.log" 2>&1 ||
     { cat "${TMPDIR:-/tmp}/dudi-package-build.log" >&2; exit 1; }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/dudi-package.XXXXXX")
@@ -45,6 +45,7 @@ dpkg-deb -f "$deb" Package Version Architecture Installed-Size
 check "package has the programs" sh -c "dpkg-deb -c '$deb' | grep -q ' ./usr/bin/dudicheck$'"
 check "package has the pages" sh -c "dpkg-deb -c '$deb' | grep -q ' ./usr/share/man/man5/dudi.5.gz$'"
 check "package depends on nothing" test -z "$(dpkg-deb -f "$deb" Depends)"
+check "package has lintian's override" sh -c "dpkg-deb -c '$deb' | grep -q ' ./usr/share/lintian/overrides/dudi$'"
 
 # lintian: no error, and no warning (the overrides it honours are in
 # packaging/lintian-overrides, each with its reason).
@@ -115,13 +116,21 @@ check "dudimenu runs a selection" sh -c "cd '$work' && printf '1\\r' | '$bin/dud
 mkdir "$work/utf8"
 printf '***#14#Caf\xc3\xa9 cr\xc3\xa8me\necho caf\xc3\xa9\n' >"$work/utf8/menu.txt"
 cp "$work/utf8/menu.txt" "$work/utf8/selbox1.dat"
-check "dudimenu refuses LF line ends" shows 'has LF line ends' \
+check "dudimenu refuses LF line ends, as dudicheck judges them" shows 'are one line to the selector' \
+    sh -c "cd '$work/utf8' && '$bin/dudimenu' </dev/null"
+check "dudimenu's remedy names the dudicheck beside it" shows "convert it: $bin/dudicheck --fix" \
     sh -c "cd '$work/utf8' && '$bin/dudimenu' </dev/null"
 check "dudicheck names the UTF-8 title" shows 'is UTF-8 text' "$bin/dudicheck" "$work/utf8/menu.txt"
 check "dudicheck --fix converts it" "$bin/dudicheck" --fix "$work/utf8/selbox1.dat" "$work/utf8/menu.txt"
 check "the title in code page 437" test "$(head -c 17 "$work/utf8/selbox1.dat" | od -An -tx1 | tr -d ' \n')" = 2a2a2a23313423436166822063728a6d65
 check "the converted menu runs through dudimenu" sh -c \
     "cd '$work/utf8' && printf '1\\r' | '$bin/dudimenu' --once 2>&1 | grep -qx '$(printf 'caf\303\251')'"
+
+# A box-drawing menu whose bytes pair up as UTF-8 (═╗ is CDh BBh): code page
+# 437 to dudicheck, and its recipe keeps every glyph.
+mkdir "$work/box"
+printf '***\315\273 Games\necho box\n' >"$work/box/selbox1.dat"
+check "a box-drawing menu through the recipe" sh -c "cd '$work/box' && '$bin/dudicheck' --fix selbox1.dat.new selbox1.dat >/dev/null && mv selbox1.dat.new selbox1.dat && test \"\$(od -An -tx1 selbox1.dat | tr -d ' \n')\" = 2a2a2acdbb2047616d65730d0a6563686f20626f780d0a"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,6 +1,6 @@
 #include "checker/ansi_picture.h"
 
-#include "platform/cp437.h"
+#include "platform/character_set.h"
 #include "platform/pc_colours.h"
 
 namespace dudi {

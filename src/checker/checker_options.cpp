@@ -56,7 +56,7 @@ CheckerOptions parseCheckerOptions(std::span<const std::string_view> arguments) 
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+        if (optionsEnded || argument.size() < 2 || (argument[0] != '-' && argument != "/?")) {
             if (file) {
                 return fail("one definition file at a time");
             }
@@ -67,7 +67,7 @@ CheckerOptions parseCheckerOptions(std::span<const std::string_view> arguments) 
             optionsEnded = true;
             continue;
         }
-        if (argument == "--help" || argument == "-h") {
+        if (argument == "--help" || argument == "-h" || argument == "/?") {
             options.action = CheckerOptions::Action::Help;
             return options;
         }
@@ -104,7 +104,7 @@ CheckerOptions parseCheckerOptions(std::span<const std::string_view> arguments) 
         // The options with a value: "--name value" or "--name=value".
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
-        if (name != "--build" && name != "--svg" && name != "--fix") {
+        if (name != "--build" && name != "--svg" && name != "--fix" && name != "--encoding") {
             return fail("unknown option '" + std::string(argument) + "'");
         }
         std::string_view value;
@@ -120,6 +120,14 @@ CheckerOptions parseCheckerOptions(std::span<const std::string_view> arguments) 
             if (options.build == nullptr) {
                 return fail("no build '" + std::string(value) +
                             "': it is selbox1, selbox2 or utlbox");
+            }
+        } else if (name == "--encoding") {
+            if (value == "cp437" || value == "437") {
+                options.encoding = EncodingChoice::Cp437;
+            } else if (value == "utf-8" || value == "utf8" || value == "UTF-8") {
+                options.encoding = EncodingChoice::Utf8;
+            } else {
+                return fail("no encoding '" + std::string(value) + "': it is cp437 or utf-8");
             }
         } else {
             if (value.empty()) {

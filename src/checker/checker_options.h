@@ -1,10 +1,11 @@
 // The command line of dudicheck:
-//   dudicheck [--build selbox1|selbox2|utlbox] [--preview [--svg FILE] [--color[=WHEN]]] FILE
-//   dudicheck [--build selbox1|selbox2|utlbox] --fix OUT [--commands] [--force] FILE
-//   dudicheck --help | --version
+//   dudicheck [--build selbox1|selbox2|utlbox] [--encoding cp437|utf-8]
+//             [--preview [--svg FILE] [--color[=WHEN]]] FILE
+//   dudicheck [--build ...] [--encoding ...] --fix OUT [--commands] [--force] FILE
+//   dudicheck --help | /? | --version
 // Options may come in any order, as "--build NAME" or "--build=NAME" (but
 // "--color" or "--color=WHEN" only, WHEN auto, always or never); "--" ends
-// the options. Pure.
+// the options (so "-- /?" names a file). Pure.
 #pragma once
 
 #include <optional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "checker/text_encoding.h"
 #include "selector/build_profile.h"
 
 namespace dudi {
@@ -20,6 +22,7 @@ struct CheckerOptions {
     enum class Action { Check, Help, Version };
     Action action = Action::Check;
     const BuildProfile* build = nullptr;  // none given: chosen by the file's name
+    EncodingChoice encoding = EncodingChoice::Judged;
     bool preview = false;
     enum class Colour { Auto, Always, Never };
     Colour colour = Colour::Auto;  // auto: when standard output is a terminal

@@ -23,32 +23,36 @@ namespace dudi {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: dudicheck [--build selbox1|selbox2|utlbox] [--preview [--svg FILE]\n"
-    "                 [--color[=WHEN]]] FILE\n"
-    "       dudicheck [--build selbox1|selbox2|utlbox] --fix OUT [--commands] [--force] FILE\n"
+    "Usage: dudicheck [--build selbox1|selbox2|utlbox] [--encoding cp437|utf-8]\n"
+    "                 [--preview [--svg FILE] [--color[=WHEN]]] FILE\n"
+    "       dudicheck [--build ...] [--encoding ...] --fix OUT [--commands] [--force] FILE\n"
     "Checks a definition file of the Dudi selector: reads it as the build does and\n"
     "reports its selections and every problem the build would meet or pass over.\n"
     "\n"
     "  --build NAME  the build that reads the file (default: the build whose\n"
     "                definition file has FILE's name, else selbox1)\n"
+    "  --encoding E  the file's text is code page 437 (cp437) or UTF-8 (utf-8);\n"
+    "                without it, UTF-8 when all of the file is (see dudicheck(1))\n"
     "  --preview     show the menu screen the build draws\n"
     "  --color=WHEN  with --preview: the screen in colour always, never, or auto\n"
     "                (the default: when standard output is a terminal);\n"
     "                --color alone is always\n"
     "  --svg FILE    with --preview: write the screen as an SVG picture to FILE\n"
     "  --fix OUT     write a corrected copy of FILE to OUT (FILE is never changed):\n"
-    "                CR LF line ends, no byte order mark, UTF-8, UTF-16 and UTF-32\n"
-    "                titles in code page 437; then check the copy\n"
+    "                CR LF line ends, no byte order mark, the titles of a UTF-8,\n"
+    "                UTF-16 or UTF-32 file in code page 437; then check the copy\n"
     "  --commands    with --fix: convert the command lines too (for DOS and\n"
     "                Windows; a UTF-8 shell wants them as they are)\n"
     "  --force       with --fix: write the copy even when characters have no\n"
     "                glyph in code page 437 (each becomes \"?\")\n"
-    "  --help        show this help and end\n"
+    "  --help, /?    show this help and end\n"
     "  --version     show the version and end\n"
     "\n"
-    "Exit status: 0 the menu works (warnings allowed; with --fix, a working copy\n"
-    "written), 1 the menu is broken or the copy not written, 2 could not run (a\n"
-    "usage error, a file that cannot be read or written).\n"
+    "Exit status: 0 the menu works and shows the file's text (warnings allowed;\n"
+    "with --fix, such a copy written), 1 the menu is broken or read as other than\n"
+    "the file's text (LF line ends, UTF-8 or UTF-16 text, a byte order mark), or\n"
+    "the copy not written, 2 could not run (a usage error, a file that cannot be\n"
+    "read or written).\n"
     "See dudicheck(1) and dudi(5).\n";
 
 std::string plural(std::size_t count, std::string_view word) {
@@ -72,14 +76,19 @@ struct Checked {
     DefinitionCheck check;
 };
 
-Checked checkBytes(const std::string& bytes, const std::string& path, const BuildProfile& profile) {
+bool isDefinitionFileOf(const std::string& path, const BuildProfile& profile) {
+    return sameIgnoringCase(baseName(path), profile.definitionFileName);
+}
+
+// `placed`: the file is, or is about to be, where the build reads it (by name).
+Checked checkBytes(const std::string& bytes, const std::string& path, const BuildProfile& profile,
+                   EncodingChoice encoding, bool placed = false) {
     Checked c;
-    c.layout = scanDefinition(bytes);
+    c.layout = scanDefinition(bytes, encoding);
     c.reading = readAsSelector(bytes, c.layout, profile);
     c.picture = drawMenuPicture(c.reading, profile);
     c.check = checkDefinition(c.layout, c.reading, c.picture, profile);
-    const std::string_view fileName = baseName(path);
-    if (!sameIgnoringCase(fileName, profile.definitionFileName)) {
+    if (!placed && !isDefinitionFileOf(path, profile)) {
         c.check.findings.insert(
             c.check.findings.begin(),
             Finding{Severity::Note, FindingKind::FileName, 0,
@@ -95,19 +104,42 @@ int statusOf(const DefinitionCheck& check) {
     return check.count(Severity::Error) > 0 ? kCheckBroken : kCheckUsable;
 }
 
+// The file line (CR LF, LF or CR ending one) of the byte at `offset`.
+int fileLineAt(std::string_view bytes, std::size_t offset) {
+    int line = 1;
+    for (std::size_t i = 0; i < offset && i < bytes.size(); ++i) {
+        line += bytes[i] == '\n' ||
+                (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'));
+    }
+    return line;
+}
+
 // --fix: the copy written unless characters without a glyph are left (and
-// --force is not given), then checked as a file of its own.
+// --force is not given) or the text said to be UTF-8 is not, then checked as
+// a file of its own, in code page 437.
 int runFix(const CheckerOptions& options, const std::string& bytes, const BuildProfile& profile,
            CheckerFiles& files, std::ostream& out, std::ostream& err) {
     const std::string& target = *options.fixFile;
     const std::string shownFile = printableText(options.file);
     const std::string shownTarget = printableText(target);
-    const DefinitionFix fix = fixDefinition(bytes, options.fixCommands);
+    const FileEncoding encoding = detectEncoding(bytes, options.encoding);
+    if (encoding.encoding == Encoding::Utf8 && encoding.notUtf8At) {
+        out << shownFile << ":" << fileLineAt(bytes, *encoding.notUtf8At + encoding.markLength)
+            << ": error: a byte of this line is part of no UTF-8 sequence: the file is not "
+               "wholly UTF-8, as --encoding utf-8 says; "
+            << shownTarget << " not written (--encoding cp437 keeps the bytes as they are)\n";
+        return kCheckBroken;
+    }
+    const DefinitionFix fix = fixDefinition(bytes, encoding, options.fixCommands);
+    const bool judged = options.encoding == EncodingChoice::Judged;
     for (const Unconvertible& u : fix.unconvertible) {
         out << shownFile << ":" << u.line << ": " << (options.force ? "warning" : "error") << ": \""
             << printableText(utf8Of(u.codePoint)) << "\" (" << codePointName(u.codePoint)
             << ") has no glyph in code page 437: the copy "
             << (options.force ? "has \"?\" in its place" : "is not written (--force writes \"?\")")
+            << (judged && encoding.encoding == Encoding::Utf8
+                    ? "; if the file is code page 437 text, --encoding cp437 says so"
+                    : "")
             << "\n";
     }
     if (!fix.unconvertible.empty() && !options.force) {
@@ -124,22 +156,32 @@ int runFix(const CheckerOptions& options, const std::string& bytes, const BuildP
     const auto change = [&changes](const std::string& what) {
         changes += (changes.empty() ? "" : ", ") + what;
     };
-    if (fix.encoding.encoding != Encoding::Bytes) {
-        change("read as " + encodingName(fix.encoding));
-    }
     if (fix.encoding.markLength > 0) {
         change("byte order mark removed");
+    }
+    if (fix.encoding.utf8Mark() && fix.encoding.encoding == Encoding::Bytes) {
+        change("the text after it kept as code page 437, since it is not UTF-8");
+    }
+    if (isWide(fix.encoding.encoding)) {
+        change("read as " + encodingName(fix.encoding) + ", written one byte a character");
     }
     if (fix.lineEndsChanged > 0) {
         change(plural(static_cast<std::size_t>(fix.lineEndsChanged), "line end") + " made CR LF");
     }
-    if (fix.charactersConverted > 0) {
-        change(plural(static_cast<std::size_t>(fix.charactersConverted), "character") +
-               " converted");
+    const std::size_t replaced = fix.unconvertible.size();
+    const std::size_t converted = static_cast<std::size_t>(fix.charactersConverted);
+    if (converted > 0 && !isWide(fix.encoding.encoding)) {
+        change(plural(converted, "character") + " of UTF-8 made code page 437");
+    }
+    if (replaced > 0) {
+        change(plural(replaced, "character") + " without a glyph made \"?\"");
     }
     out << shownFile << ": wrote " << shownTarget << " ("
         << (changes.empty() ? "unchanged" : changes) << ")\n";
-    const Checked copy = checkBytes(fix.bytes, target, profile);
+    // The recipe "--fix NEW FILE && mv NEW FILE" puts the copy where FILE is.
+    const bool placed =
+        isDefinitionFileOf(options.file, profile) || isDefinitionFileOf(target, profile);
+    const Checked copy = checkBytes(fix.bytes, target, profile, EncodingChoice::Cp437, placed);
     out << formatFindings(copy.check, shownTarget);
     return statusOf(copy.check);
 }
@@ -191,7 +233,7 @@ int runCheck(std::span<const std::string_view> arguments, CheckerFiles& files,
         return runFix(options, *bytes, profile, files, out, err);
     }
     const BuildProfile& profile = options.build ? *options.build : buildForFile(options.file);
-    const Checked c = checkBytes(*bytes, options.file, profile);
+    const Checked c = checkBytes(*bytes, options.file, profile, options.encoding);
     const DefinitionCheck& check = c.check;
     if (!options.preview) {
         out << formatReport(check, c.layout, profile, shownFile, bytes->size());

@@ -8,7 +8,7 @@
 #include "checker/text_encoding.h"
 #include "console/number.h"
 #include "console/run_error.h"
-#include "platform/cp437.h"
+#include "platform/character_set.h"
 #include "selector/statements.h"
 
 namespace dudi {
@@ -59,6 +59,30 @@ std::string quoted(std::string_view bytes) {
 std::string lineRange(int first, int last) {
     return first == last ? "line " + std::to_string(first)
                          : "lines " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+// Numbers in rising order as words: "1 to 30", "2, 5 and 7 to 9".
+std::string numberList(const std::vector<int>& numbers) {
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < numbers.size();) {
+        std::size_t j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) {
+            ++j;
+        }
+        if (j >= i + 2) {
+            parts.push_back(std::to_string(numbers[i]) + " to " + std::to_string(numbers[j]));
+        } else {
+            for (std::size_t k = i; k <= j; ++k) {
+                parts.push_back(std::to_string(numbers[k]));
+            }
+        }
+        i = j + 1;
+    }
+    std::string text;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        text += (k == 0 ? "" : k + 1 == parts.size() ? " and " : ", ") + parts[k];
+    }
+    return text;
 }
 
 // The colour a header line gives, by the reader's number reading; empty when
@@ -125,6 +149,7 @@ public:
         checkSelections();
         checkReading();
         checkEncoding();
+        groupRepeats();
         decideOutcome();
         std::stable_sort(result_.findings.begin(), result_.findings.end(),
                          [](const Finding& a, const Finding& b) { return a.line < b.line; });
@@ -134,8 +159,94 @@ public:
 private:
     int fileLine(std::size_t lineIndex) const { return layout_.lines[lineIndex].firstLine; }
 
-    void add(Severity severity, FindingKind kind, int line, std::string message) {
-        result_.findings.push_back(Finding{severity, kind, line, std::move(message)});
+    void add(Severity severity, FindingKind kind, int line, std::string message,
+             int selection = 0) {
+        result_.findings.push_back(Finding{severity, kind, line, std::move(message), selection});
+    }
+
+    // What one finding says of several selections, SELECTIONS ("selections 1
+    // to 30"); empty for a kind that is not grouped.
+    std::string groupMessage(FindingKind kind, const std::string& selections) const {
+        switch (kind) {
+            case FindingKind::ColourOutOfRange:
+                return "the colours of " + selections +
+                       " are outside 0 to 31: the menu fails with " +
+                       errorText(err::IllegalFunctionCall) + atStatement(kEntryColour) +
+                       " when it draws the first of them";
+            case FindingKind::Utf8Title:
+                return "the titles of " + selections +
+                       " are UTF-8 text: the screen shows each byte as a glyph of code page 437 "
+                       "(save the file in code page 437; " +
+                       std::string(kFixRemedy) + ")";
+            case FindingKind::TitleCut:
+                return "the titles of " + selections +
+                       " have more than 30 characters: the menu shows the first 30 of each";
+            case FindingKind::CommandLinesDropped:
+                return selections +
+                       " have more than 15 command lines: only the first 15 of each "
+                       "are kept";
+            case FindingKind::MarkerInsideLine:
+                return "\"***\" inside a line makes a header line of it: " + selections +
+                       " come from such lines, which are no command lines, and the text before "
+                       "\"***\" is ignored";
+            case FindingKind::ColourCodeNotTaken:
+                return selections +
+                       " have no colour code (more than two characters between the \"#\", or "
+                       "no closing \"#\"): they keep colour 6, and their titles begin with \"#\"";
+            case FindingKind::InvisibleColour:
+                return selections + " are black on black (colour 0 or 16): they cannot be seen";
+            case FindingKind::ControlInTitle:
+                return "the titles of " + selections +
+                       " hold codes the screen acts on instead of showing a glyph (a tab, a "
+                       "bell, a line feed, a cursor move): their entries are drawn out of place";
+            case FindingKind::NoCommandLines:
+                return selections + " have no command lines: " + headingOnly("one");
+            case FindingKind::Utf8Command:
+                return "command lines of " + selections +
+                       " are UTF-8 text: the commands receive their bytes as they are, which a "
+                       "UTF-8 shell reads as written and a DOS or Windows console shows as code "
+                       "page 437 glyphs (dudicheck --fix OUT --commands FILE converts them)";
+            default:
+                return "";
+        }
+    }
+
+    // What choosing a selection without command lines does.
+    std::string headingOnly(std::string_view which) const {
+        const std::string handOff(profile_.handOffFileName);
+        return "choosing " + std::string(which) + " leaves " + handOff +
+               " empty, as Ctrl+C does, which ends a dudimenu or menu.bat loop (for a heading "
+               "that does not, give it a command line that does nothing: \":\" alone for a "
+               "shell, REM for DOS)";
+    }
+
+    // The same finding for several selections becomes one, at the first one's line.
+    void groupRepeats() {
+        std::vector<Finding>& findings = result_.findings;
+        for (std::size_t i = 0; i < findings.size(); ++i) {
+            const Finding first = findings[i];
+            if (first.selection == 0 || groupMessage(first.kind, "").empty()) {
+                continue;
+            }
+            std::vector<int> numbers;
+            for (const Finding& f : findings) {
+                if (f.kind == first.kind && f.selection != 0) {
+                    numbers.push_back(f.selection);
+                }
+            }
+            std::sort(numbers.begin(), numbers.end());
+            numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+            if (numbers.size() < 2) {
+                continue;  // one selection's findings stay as they are
+            }
+            findings[i].message = groupMessage(first.kind, "selections " + numberList(numbers));
+            findings[i].selection = 0;
+            findings.erase(
+                std::remove_if(
+                    findings.begin() + static_cast<std::ptrdiff_t>(i) + 1, findings.end(),
+                    [&](const Finding& f) { return f.kind == first.kind && f.selection != 0; }),
+                findings.end());
+        }
     }
 
     void splitIntoSelections() {
@@ -186,12 +297,13 @@ private:
     }
 
     void checkBytes() {
+        std::vector<std::string> joined;
+        int firstJoined = 0;
         for (const DefinitionLine& line : layout_.lines) {
             if (line.lastLine > line.firstLine) {
-                add(Severity::Warning, FindingKind::LinesJoined, line.firstLine,
-                    "file " + lineRange(line.firstLine, line.lastLine) +
-                        " are one line to the selector: an LF alone does not end a line "
-                        "(save the file with CR LF line ends)");
+                joined.push_back(std::to_string(line.firstLine) + " to " +
+                                 std::to_string(line.lastLine));
+                firstJoined = firstJoined == 0 ? line.firstLine : firstJoined;
             }
             if (line.text.size() > kLongestLine) {
                 add(Severity::Error, FindingKind::LineTooLong, line.firstLine,
@@ -199,6 +311,17 @@ private:
                         " bytes: the reading stops with " + errorText(err::IllegalFunctionCall) +
                         atStatement(kLineRead) + ", since a line holds at most 32,766 bytes");
             }
+        }
+        if (!joined.empty()) {
+            std::string ranges;
+            for (std::size_t k = 0; k < joined.size(); ++k) {
+                ranges += (k == 0 ? "" : k + 1 == joined.size() ? " and " : ", ") + joined[k];
+            }
+            add(Severity::Error, FindingKind::LinesJoined, firstJoined,
+                "file lines " + ranges + (joined.size() == 1 ? " are" : " are each") +
+                    " one line to the selector: an LF alone does not end a line (save the file "
+                    "with CR LF line ends; " +
+                    std::string(kFixRemedy) + ")");
         }
         if (layout_.nulBytes > 0) {
             std::string where;
@@ -258,7 +381,8 @@ private:
             add(Severity::Warning, FindingKind::MarkerInsideLine, line,
                 "\"***\" inside this line makes it a header line, " + selection + " titled " +
                     quoted(parsed.title.substr(0, kMaxTitleLength)) +
-                    ": it is no command line, and " + quoted(before) + " before it is ignored");
+                    ": it is no command line, and " + quoted(before) + " before it is ignored",
+                number);
         }
 
         const std::string code = "#" + std::string(parsed.codeText) + "#";
@@ -269,7 +393,8 @@ private:
                                         : "no closing \"#\"";
             add(Severity::Warning, FindingKind::ColourCodeNotTaken, line,
                 "no colour code (" + why + "): " + selection +
-                    " keeps colour 6, and its title begins with \"#\"");
+                    " keeps colour 6, and its title begins with \"#\"",
+                number);
         }
         if (!colour) {
             add(Severity::Error, FindingKind::ColourTypeMismatch, line,
@@ -281,7 +406,8 @@ private:
                 "colour " + std::to_string(*colour) + " of " + selection +
                     " is outside 0 to 31: the menu fails with " +
                     errorText(err::IllegalFunctionCall) + atStatement(kEntryColour) +
-                    " when it draws this entry");
+                    " when it draws this entry",
+                number);
         } else if (number <= kMaxSelections && (*colour == 0 || *colour == 16)) {
             std::string how = "colour " + std::to_string(*colour);
             if (!allDigits(parsed.codeText)) {
@@ -289,14 +415,15 @@ private:
                       ", and colour " + std::to_string(*colour);
             }
             add(Severity::Warning, FindingKind::InvisibleColour, line,
-                how + " is black on black: " + selection + " cannot be seen");
+                how + " is black on black: " + selection + " cannot be seen", number);
         }
 
         if (number <= kMaxSelections && parsed.title.size() > kMaxTitleLength) {
             add(Severity::Warning, FindingKind::TitleCut, line,
                 "the title of " + selection + " has " + std::to_string(parsed.title.size()) +
                     " characters: the menu shows the first 30, " +
-                    quoted(parsed.title.substr(0, kMaxTitleLength)));
+                    quoted(parsed.title.substr(0, kMaxTitleLength)),
+                number);
         }
         std::string controls;
         for (char c : parsed.title.substr(0, kMaxTitleLength)) {
@@ -309,23 +436,27 @@ private:
             add(Severity::Warning, FindingKind::ControlInTitle, line,
                 "the title of " + selection + " holds " + controls +
                     ": the screen acts on it instead of showing a glyph, and the entry is "
-                    "drawn out of place");
+                    "drawn out of place",
+                number);
         }
         const std::string shown(parsed.title.substr(0, kMaxTitleLength));
-        if (number <= kMaxSelections && holdsUtf8(shown)) {
-            add(Severity::Warning, FindingKind::Utf8Title, line,
+        const bool utf8 = layout_.encoding.encoding == Encoding::Utf8;
+        if (number <= kMaxSelections && utf8 && holdsUtf8(shown)) {
+            add(Severity::Error, FindingKind::Utf8Title, line,
                 "the title of " + selection + " is UTF-8 text, \"" + printableText(shown) +
                     "\": the screen shows each byte as a glyph of code page 437, " + quoted(shown) +
-                    " (save the file in code page 437; " + std::string(kFixRemedy) + ")");
+                    " (save the file in code page 437; " + std::string(kFixRemedy) + ")",
+                number);
         }
         for (std::size_t index : header.commandLines) {
             const std::string& command = layout_.lines[index].text;
-            if (number <= kMaxSelections && holdsUtf8(command)) {
+            if (number <= kMaxSelections && utf8 && holdsUtf8(command)) {
                 add(Severity::Note, FindingKind::Utf8Command, fileLine(index),
                     "this command line is UTF-8 text, \"" + printableText(command) +
                         "\": the commands receive its bytes as they are, which a UTF-8 shell "
                         "reads as written and a DOS or Windows console shows as " +
-                        quoted(command) + " (dudicheck --fix OUT --commands FILE converts it)");
+                        quoted(command) + " (dudicheck --fix OUT --commands FILE converts it)",
+                    number);
             }
         }
         const std::size_t commands = header.commandLines.size();
@@ -335,7 +466,12 @@ private:
             add(Severity::Warning, FindingKind::CommandLinesDropped, first,
                 selection + " has " + std::to_string(commands) +
                     " command lines: only the first 15 are kept, file " + lineRange(first, last) +
-                    (first == last ? " is dropped" : " are dropped"));
+                    (first == last ? " is dropped" : " are dropped"),
+                number);
+        }
+        if (number <= kMaxSelections && commands == 0) {
+            add(Severity::Warning, FindingKind::NoCommandLines, line,
+                selection + " has no command lines: " + headingOnly("it"), number);
         }
     }
 
@@ -368,15 +504,28 @@ private:
     // alone, a stray prefix) is no separate finding.
     void checkEncoding() {
         const FileEncoding& encoding = layout_.encoding;
-        if (encoding.encoding == Encoding::Utf8WithMark) {
+        if (encoding.notUtf8At && encoding.encoding == Encoding::Utf8) {
+            const std::size_t offset = *encoding.notUtf8At + encoding.markLength;
+            add(Severity::Error, FindingKind::NotUtf8, lineOfOffset(offset),
+                "a byte of this line is part of no UTF-8 sequence: the file is not wholly "
+                "UTF-8, as --encoding utf-8 says, and --fix does not convert it (--encoding "
+                "cp437 takes it as code page 437; without --encoding dudicheck judges it)");
+        }
+        if (encoding.utf8Mark()) {
             std::string where = "the start of line 1";
             if (!layout_.lines.empty() && !parseHeaderLine(layout_.lines[0].text)) {
                 where += ", a line the selector takes as text";
             }
-            add(Severity::Warning, FindingKind::ByteOrderMark, 1,
+            std::string rest;
+            if (encoding.encoding == Encoding::Bytes && encoding.notUtf8At) {
+                rest = "; the text after it is not UTF-8 (line " +
+                       std::to_string(lineOfOffset(*encoding.notUtf8At + encoding.markLength)) +
+                       "): it is taken as code page 437, and --fix keeps its bytes";
+            }
+            add(Severity::Error, FindingKind::ByteOrderMark, 1,
                 "the file begins with a UTF-8 byte order mark (EFh BBh BFh): the selector reads "
                 "it as the glyphs " +
-                    quoted(kUtf8Mark) + " at " + where + " (save the file without it; " +
+                    quoted(kUtf8Mark) + " at " + where + rest + " (save the file without it; " +
                     std::string(kFixRemedy) + ")");
             return;
         }
@@ -387,14 +536,26 @@ private:
             return f.kind == FindingKind::NulBytes || f.kind == FindingKind::LinesJoined ||
                    f.kind == FindingKind::MarkerInsideLine ||
                    f.kind == FindingKind::ControlInTitle || f.kind == FindingKind::Utf8Title ||
-                   f.kind == FindingKind::Utf8Command || f.kind == FindingKind::ColourCodeNotTaken;
+                   f.kind == FindingKind::Utf8Command ||
+                   f.kind == FindingKind::ColourCodeNotTaken ||
+                   f.kind == FindingKind::NoCommandLines;
         });
-        add(Severity::Warning, FindingKind::WideEncoding, 0,
+        add(Severity::Error, FindingKind::WideEncoding, 0,
             "the file is " + encodingName(encoding) +
                 ": the selector reads it byte by byte: it drops the NUL bytes that come with "
                 "each character, and every line after the first begins with an LF byte (save "
                 "the file as code page 437 text with CR LF line ends; " +
                 std::string(kFixRemedy) + ")");
+    }
+
+    // The file line that holds the byte at `offset`, as far as the layout has it.
+    int lineOfOffset(std::size_t offset) const {
+        for (const DefinitionLine& line : layout_.lines) {
+            if (offset < line.endOffset) {
+                return line.firstLine;
+            }
+        }
+        return layout_.lines.empty() ? 1 : layout_.lines.back().lastLine;
     }
 
     void decideOutcome() {

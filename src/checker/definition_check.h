@@ -17,6 +17,10 @@ namespace dudi {
 
 enum class Severity { Error, Warning, Note };
 
+// Errors: the run fails, the menu is refused, or the selector reads the file
+// as something other than the text its author sees in an editor (LF alone,
+// UTF-8, UTF-16 or UTF-32 text, a byte order mark). Warnings: what the reading
+// does without a word and without changing the text. Notes: for information.
 enum class FindingKind {
     // The run fails or the menu is refused.
     ColourOutOfRange,    // error 5 at 790
@@ -25,10 +29,15 @@ enum class FindingKind {
     LineTooLong,         // error 5 at 110
     OutOfStringSpace,    // error 14
     ReadingFails,        // any other failure of the reading
+    // Read as other than the file's text.
+    LinesJoined,    // LF alone does not end a line
+    Utf8Title,      // UTF-8 the screen shows byte by byte
+    ByteOrderMark,  // a UTF-8 byte order mark read as three glyphs
+    WideEncoding,   // UTF-16 or UTF-32, read byte by byte
+    NotUtf8,        // said to be UTF-8 (--encoding utf-8), and it is not
     // Applied without a word.
     TitleCut,
     CommandLinesDropped,
-    LinesJoined,  // LF alone does not end a line
     TextAfterEndMark,
     NulBytes,
     MarkerInsideLine,  // "***" after other text makes a header line
@@ -36,20 +45,20 @@ enum class FindingKind {
     InvisibleColour,
     ControlInTitle,  // a code the screen acts on (tab, bell, cursor moves)
     NoSelections,
-    Utf8Title,      // UTF-8 the screen shows byte by byte
-    ByteOrderMark,  // a UTF-8 byte order mark read as three glyphs
-    WideEncoding,   // UTF-16 or UTF-32, read byte by byte
-    Utf8Command,    // for information: commands receive the bytes as they are
+    NoCommandLines,  // a heading alone: it leaves the hand-off file empty, as Ctrl+C does
+    Utf8Command,     // for information: commands receive the bytes as they are
     // For information.
     Preamble,
     FileName,  // the build reads a file of another name
 };
 
+// The same finding for several selections is one finding that names them.
 struct Finding {
     Severity severity = Severity::Warning;
     FindingKind kind = FindingKind::TitleCut;
     int line = 0;  // file line, 0 for the file as a whole
     std::string message;
+    int selection = 0;  // the selection it is about, 0 for none
 };
 
 struct SelectionSummary {

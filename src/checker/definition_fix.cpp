@@ -55,12 +55,13 @@ std::vector<Unit> decodeWide(std::string_view bytes, Encoding encoding) {
     return units;
 }
 
-std::vector<Unit> decodeBytes(std::string_view bytes) {
+// `utf8`: the valid sequences decoded; else every byte kept.
+std::vector<Unit> decodeBytes(std::string_view bytes, bool utf8) {
     std::vector<Unit> units;
     units.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
         const std::uint8_t b = byteAt(bytes, i);
-        if (b >= 0x80) {
+        if (b >= 0x80 && utf8) {
             if (const std::optional<Utf8Sequence> sequence = utf8SequenceAt(bytes, i)) {
                 units.push_back(Unit{sequence->codePoint, false});
                 i += sequence->length;
@@ -113,13 +114,15 @@ private:
 
 }  // namespace
 
-DefinitionFix fixDefinition(std::string_view bytes, bool convertCommandLines) {
+DefinitionFix fixDefinition(std::string_view bytes, const FileEncoding& encoding,
+                            bool convertCommandLines) {
     DefinitionFix fix;
-    fix.encoding = detectEncoding(bytes);
+    fix.encoding = encoding;
     const std::string_view body = bytes.substr(fix.encoding.markLength);
     const bool wide = isWide(fix.encoding.encoding);
+    const bool utf8 = encoding.encoding == Encoding::Utf8 && !encoding.notUtf8At;
     const std::vector<Unit> units =
-        wide ? decodeWide(body, fix.encoding.encoding) : decodeBytes(body);
+        wide ? decodeWide(body, fix.encoding.encoding) : decodeBytes(body, utf8);
 
     Writer writer(fix, wide);
     std::vector<Unit> line;

@@ -43,9 +43,9 @@ private:
 
 }  // namespace
 
-DefinitionLayout scanDefinition(std::string_view bytes) {
+DefinitionLayout scanDefinition(std::string_view bytes, EncodingChoice choice) {
     DefinitionLayout layout;
-    layout.encoding = detectEncoding(bytes);
+    layout.encoding = detectEncoding(bytes, choice);
     const std::size_t mark = bytes.find(kEndOfFile);
     const std::size_t end = mark == std::string_view::npos ? bytes.size() : mark;
     LineCounter counter(bytes, end);

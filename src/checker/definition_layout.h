@@ -37,10 +37,11 @@ struct DefinitionLayout {
     std::optional<int> endMarkLine;  // the line of the first 1Ah byte
     std::size_t bytesAfterEndMark = 0;
     bool textAfterEndMark = false;  // any byte after it but 1Ah, CR and LF
-    FileEncoding encoding;          // a byte order mark, UTF-16 or UTF-32
+    FileEncoding encoding;          // a byte order mark, UTF-8, UTF-16 or UTF-32
 };
 
-DefinitionLayout scanDefinition(std::string_view bytes);
+DefinitionLayout scanDefinition(std::string_view bytes,
+                                EncodingChoice choice = EncodingChoice::Judged);
 
 // Header lines are taken apart by the selector's own rule: parseHeaderLine
 // in selector/dudi_table.h.

@@ -1,6 +1,6 @@
 #include "checker/plain_picture.h"
 
-#include "platform/cp437.h"
+#include "platform/character_set.h"
 
 namespace dudi {
 

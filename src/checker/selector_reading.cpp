@@ -42,7 +42,11 @@ SelectorReading readAsSelector(std::string_view bytes, const DefinitionLayout& l
     while (bad - good > 1) {
         const std::size_t middle = good + (bad - good) / 2;
         const std::size_t end = layout.lines[middle - 1].endOffset;
-        (runReader(bytes.substr(0, end), profile).failure ? bad : good) = middle;
+        if (runReader(bytes.substr(0, end), profile).failure) {
+            bad = middle;
+        } else {
+            good = middle;
+        }
     }
     reading.failure->lineIndex = bad - 1;
     return reading;

@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "platform/character_set.h"
 
 namespace dudi {
 

@@ -56,49 +56,93 @@ bool utf16Pattern(std::string_view bytes, int high) {
 
 }  // namespace
 
-FileEncoding detectEncoding(std::string_view bytes) {
+FileEncoding detectEncoding(std::string_view bytes, EncodingChoice choice) {
     using namespace std::string_view_literals;
+    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF"sv;
+    if (choice == EncodingChoice::Cp437) {
+        return {};
+    }
+    if (choice == EncodingChoice::Utf8) {
+        const std::size_t mark = startsWith(bytes, kUtf8Mark) ? kUtf8Mark.size() : 0;
+        return {Encoding::Utf8, mark, firstNonUtf8(bytes.substr(mark))};
+    }
     if (startsWith(bytes, "\xFF\xFE\x00\x00"sv)) {
-        return {Encoding::Utf32LittleEndian, 4};
+        return {Encoding::Utf32LittleEndian, 4, std::nullopt};
     }
     if (startsWith(bytes, "\x00\x00\xFE\xFF"sv)) {
-        return {Encoding::Utf32BigEndian, 4};
+        return {Encoding::Utf32BigEndian, 4, std::nullopt};
     }
-    if (startsWith(bytes, "\xEF\xBB\xBF"sv)) {
-        return {Encoding::Utf8WithMark, 3};
+    if (startsWith(bytes, kUtf8Mark)) {
+        const std::optional<std::size_t> bad = firstNonUtf8(bytes.substr(kUtf8Mark.size()));
+        return {bad ? Encoding::Bytes : Encoding::Utf8, kUtf8Mark.size(), bad};
     }
     if (startsWith(bytes, "\xFF\xFE"sv)) {
-        return {Encoding::Utf16LittleEndian, 2};
+        return {Encoding::Utf16LittleEndian, 2, std::nullopt};
     }
     if (startsWith(bytes, "\xFE\xFF"sv)) {
-        return {Encoding::Utf16BigEndian, 2};
+        return {Encoding::Utf16BigEndian, 2, std::nullopt};
     }
     if (unitPattern(bytes, 4, {2, 3}, 0) && unitPattern(bytes, 4, {1, 2, 3}, 0)) {
-        return {Encoding::Utf32LittleEndian, 0};
+        return {Encoding::Utf32LittleEndian, 0, std::nullopt};
     }
     if (unitPattern(bytes, 4, {0, 1}, 3) && unitPattern(bytes, 4, {0, 1, 2}, 3)) {
-        return {Encoding::Utf32BigEndian, 0};
+        return {Encoding::Utf32BigEndian, 0, std::nullopt};
     }
     if (utf16Pattern(bytes, 1)) {
-        return {Encoding::Utf16LittleEndian, 0};
+        return {Encoding::Utf16LittleEndian, 0, std::nullopt};
     }
     if (utf16Pattern(bytes, 0)) {
-        return {Encoding::Utf16BigEndian, 0};
+        return {Encoding::Utf16BigEndian, 0, std::nullopt};
     }
-    return {};
+    return {looksUtf8(bytes) ? Encoding::Utf8 : Encoding::Bytes, 0, std::nullopt};
 }
 
-bool isWide(Encoding encoding) {
-    return encoding != Encoding::Bytes && encoding != Encoding::Utf8WithMark;
+std::optional<std::size_t> firstNonUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (at(bytes, i) < 0x80) {
+            ++i;
+        } else if (const std::optional<Utf8Sequence> sequence = utf8SequenceAt(bytes, i)) {
+            i += sequence->length;
+        } else {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+bool looksUtf8(std::string_view bytes) {
+    const auto letterAt = [&](std::size_t i) {
+        if (i >= bytes.size()) {
+            return false;
+        }
+        const std::uint8_t c = at(bytes, i);
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
+    bool more = false;  // a sequence that is more than a box-drawing pair
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (at(bytes, i) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::optional<Utf8Sequence> sequence = utf8SequenceAt(bytes, i);
+        if (!sequence) {
+            return false;
+        }
+        const bool boxPair = sequence->length == 2 && at(bytes, i + 1) >= 0xB0;
+        more = more || !boxPair || (i > 0 && letterAt(i - 1)) || letterAt(i + 2);
+        i += sequence->length;
+    }
+    return more;
 }
 
 std::string encodingName(const FileEncoding& encoding) {
     std::string name;
     switch (encoding.encoding) {
         case Encoding::Bytes:
-            return "bytes";
-        case Encoding::Utf8WithMark:
-            return "UTF-8 with a byte order mark";
+            return "code page 437";
+        case Encoding::Utf8:
+            name = "UTF-8";
+            break;
         case Encoding::Utf16LittleEndian:
             name = "UTF-16 (little endian)";
             break;

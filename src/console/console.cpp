@@ -100,6 +100,7 @@ void Console::flush(bool cursorVisible, CursorShape shape, std::optional<CursorC
 
 std::optional<Key> Console::nextKey(bool cursorVisible, CursorShape shape,
                                     std::optional<CursorCell> shownAt) {
+    keyboard_.expectKeys();
     for (;;) {
         if (!keyboard_.keyWaiting()) {
             flush(cursorVisible, shape, shownAt);
@@ -153,6 +154,7 @@ void Console::keyPrompt() {
     if (!bothStandardHandlesAreConsole()) {
         return;
     }
+    keyboard_.expectKeys();
     directOutput("\r\nHit any key to return to system");
     // A pause of fixed length, so that the key that led here is not taken as the answer.
     std::this_thread::sleep_for(kKeyPromptPause);

@@ -142,6 +142,7 @@ bool isWordCharacter(char c) {
 
 LineEditor::Outcome LineEditor::handle(Key key) {
     const Action action = actionOf(key);
+    beeps_ = 0;
     if (switchesInsertOff(action)) {
         insert_ = false;
     }
@@ -153,6 +154,7 @@ LineEditor::Outcome LineEditor::handle(Key key) {
         case Action::BreakOff:
             return Outcome::BrokenOff;
         case Action::Refuse:
+            beeps_ = 1;
             return Outcome::Refused;
         case Action::Right:
             return right();
@@ -205,6 +207,7 @@ LineEditor::Outcome LineEditor::type(std::uint8_t code) {
         return Outcome::Handled;
     }
     if (text_.size() >= kMaxLength) {
+        ++beeps_;
         return Outcome::Refused;
     }
     text_.insert(cursor_++, 1, c);
@@ -251,13 +254,16 @@ LineEditor::Outcome LineEditor::right() {
     return type(' ');
 }
 
+// Each blank is typed as by the blank key: those the length limit refuses
+// beep one by one.
 LineEditor::Outcome LineEditor::tab() {
+    Outcome outcome = Outcome::Handled;
     for (std::size_t blanks = 8 - cursor_ % 8; blanks > 0; --blanks) {
         if (type(' ') == Outcome::Refused) {
-            return Outcome::Refused;
+            outcome = Outcome::Refused;
         }
     }
-    return Outcome::Handled;
+    return outcome;
 }
 
 }  // namespace dudi

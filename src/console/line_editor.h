@@ -23,6 +23,11 @@ public:
 
     Outcome handle(Key key);
 
+    // The beeps the last key asks for: one for each character or key refused,
+    // so a Tab cut short by the length limit beeps for each blank it could not
+    // type (up to 8); none unless the outcome was Refused.
+    std::size_t beeps() const { return beeps_; }
+
     const std::string& text() const { return text_; }
     std::size_t cursor() const { return cursor_; }
     bool insertMode() const { return insert_; }
@@ -41,6 +46,7 @@ private:
     std::string text_;
     std::size_t cursor_ = 0;
     bool insert_ = false;
+    std::size_t beeps_ = 0;
 };
 
 }  // namespace dudi

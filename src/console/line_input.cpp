@@ -125,8 +125,54 @@ private:
     std::optional<CursorCell> shownAt_;
 };
 
+// The edit line on a terminal that only prints: the characters after "? "
+// as they are shown there, and the terminal's cursor among them, brought in
+// line with the text by stepping back (BS) and writing over. A character
+// typed at the end is that character; Backspace there is BS, blank, BS.
+class StreamEcho {
+public:
+    explicit StreamEcho(TextStream& stream) : stream_(stream) {}
+
+    void show(const std::string& text, std::size_t cursor) {
+        std::size_t first = 0;
+        while (first < text.size() && first < shown_.size() && text[first] == shown_[first]) {
+            ++first;
+        }
+        // A text of the same length is written up to its last change only.
+        std::size_t end = text.size();
+        while (end > first && text.size() == shown_.size() && text[end - 1] == shown_[end - 1]) {
+            --end;
+        }
+        moveTo(first);
+        for (; at_ < end; ++at_) {
+            stream_.character(static_cast<std::uint8_t>(text[at_]));
+        }
+        for (; at_ >= text.size() && at_ < shown_.size(); ++at_) {
+            stream_.character(' ');  // over what a shorter text no longer uses
+        }
+        shown_ = text;
+        moveTo(cursor);
+    }
+
+private:
+    // Back by steps, or on by writing again what is shown.
+    void moveTo(std::size_t index) {
+        for (; at_ > index; --at_) {
+            stream_.stepBack();
+        }
+        for (; at_ < index; ++at_) {
+            stream_.character(at_ < shown_.size() ? static_cast<std::uint8_t>(shown_[at_]) : ' ');
+        }
+    }
+
+    TextStream& stream_;
+    std::string shown_;
+    std::size_t at_ = 0;  // where the terminal's cursor stands, at most shown_.size()
+};
+
 // While a line is edited its cells are rewritten again and again; a text
-// stream receives only the line as it stands at its end, so it is taken off
+// stream receives only the line as it stands at its end (or, on a terminal
+// that only prints, each change as StreamEcho shows it), so it is taken off
 // the screen meanwhile.
 class StreamPause {
 public:
@@ -150,6 +196,11 @@ std::string Console::inputText(std::string_view prompt) {
         writeText(prompt);
         writeText("? ");
         LineEditor editor;
+        TextStream* const stream = screen_.textStream();
+        std::optional<StreamEcho> streamEcho;
+        if (stream != nullptr && stream->showsTyping()) {
+            streamEcho.emplace(*stream);
+        }
         const LineEnd end = [&] {
             StreamPause pause(screen_);
             EchoArea echo(screen_);
@@ -167,13 +218,20 @@ std::string Console::inputText(std::string_view prompt) {
                     return outcome == LineEditor::Outcome::Entered ? LineEnd::Entered
                                                                    : LineEnd::BrokenOff;
                 }
-                if (outcome == LineEditor::Outcome::Refused) {
-                    beep();  // a Tab cut short by the length limit has typed some blanks
+                // A beep for each character refused; a Tab cut short by the
+                // length limit has typed the blanks that fit, which are shown.
+                for (std::size_t n = editor.beeps(); n > 0; --n) {
+                    beep();
                 }
                 echo.show(editor.text(), editor.cursor());
+                if (streamEcho) {
+                    streamEcho->show(editor.text(), editor.cursor());
+                }
             }
         }();
-        if (TextStream* stream = screen_.textStream()) {
+        if (streamEcho) {
+            streamEcho->show(editor.text(), editor.text().size());
+        } else if (stream != nullptr) {
             for (unsigned char c : editor.text()) {
                 stream->character(c);
             }

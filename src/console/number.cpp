@@ -1,33 +1,33 @@
 // Reading a number at the start of a text, and its rounding to a 16-bit integer.
 //
 // A decimal number is gathered as at most 18 significant digits and a power of
-// ten. Its value is formed in extended precision (long double, 64-bit
-// significand) and then rounded once to double.
+// ten. Its value is formed in the extended format (Extended: 64-bit
+// significand, each operation rounded to nearest) and then rounded once to
+// double.
 //
-// The power of ten: 10^0 to 10^27 are exact in long double (5^27 < 2^64), so a
-// power from -27 to 27 costs one exact multiplication or division of the
-// digits, rounded once. A larger power is carried as an unevaluated sum hi + lo
-// of two long doubles (about 128 bits), built from exact factors of 10^27 with
+// The power of ten: 10^0 to 10^27 are exact (5^27 < 2^64), so a power from -27
+// to 27 costs one exact multiplication or division of the digits, rounded
+// once. A larger power is carried as an unevaluated sum hi + lo of two
+// extended numbers (about 128 bits), built from exact factors of 10^27 with
 // error-free products. The digits are multiplied by that sum, or divided by it
-// with a correction from the exact remainder. Either way the result is the long
-// double nearest to the written value, unless that value lies closer than about
-// 2^-60 of an ulp to halfway between two long doubles.
+// with a correction from the exact remainder. Either way the result is the
+// extended number nearest to the written value, unless that value lies closer
+// than about 2^-60 of an ulp to halfway between two of them. Every step is
+// rounded as the x87 unit rounds it in extended precision, so that every
+// system gives the values that long double gives on x86.
 #include "console/number.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 
+#include "console/extended_number.h"
 #include "console/run_error.h"
 
 namespace dudi {
 
 namespace {
-
-using Extended = long double;
-static_assert(std::numeric_limits<Extended>::digits >= 64,
-              "numbers are formed with a 64-bit significand");
 
 constexpr std::size_t kPlainDigits = 9;  // a text of at most these many digits is their value
 constexpr std::size_t kLookedAt = 255;   // characters looked at after the blanks at the start
@@ -36,8 +36,9 @@ constexpr int kExponentLimit = 32767;
 constexpr int kLowestPower = -346;
 constexpr int kHighestPower = 314;
 constexpr int kExactPowers = 27;
-// Compared with the extended value, before its rounding to double.
-constexpr Extended kOverflowLimit = 1.7976931348623157e308L;
+// The extended number nearest to 1.7976931348623157E308, compared with the
+// extended value before its rounding to double.
+constexpr Extended kOverflowLimit = Extended::exactly(0xFFFFFFFFFFFFF7ACull, 1023 - 63);
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -104,14 +105,21 @@ void checkTypeMark(TypeMark mark, bool wholeWithDigit, double value) {
     }
 }
 
-// ---- Powers of ten in extended precision ----
+// ---- Powers of ten in the extended format ----
 
-constexpr Extended exactPowerOfTen(int k) {
-    Extended power = 1;
-    for (int i = 0; i < k; ++i) {
-        power *= 10;
+// 10^k = 5^k * 2^k, for 0 <= k <= 27.
+constexpr std::array<Extended, kExactPowers + 1> kExactPowersOfTen = [] {
+    std::array<Extended, kExactPowers + 1> powers;
+    std::uint64_t five = 1;
+    for (int k = 0; k <= kExactPowers; ++k) {
+        powers[static_cast<std::size_t>(k)] = Extended::exactly(five, k);
+        five *= 5;
     }
-    return power;
+    return powers;
+}();
+
+Extended exactPowerOfTen(int k) {
+    return kExactPowersOfTen[static_cast<std::size_t>(k)];
 }
 
 // hi + lo, with lo at most half an ulp of hi.
@@ -123,24 +131,24 @@ struct ExtendedPair {
 // The pair times an exact factor, renormalised.
 ExtendedPair times(ExtendedPair a, Extended factor) {
     const Extended product = a.hi * factor;
-    const Extended error = std::fma(a.hi, factor, -product);  // exact: a.hi * factor - product
-    const Extended tail = std::fma(a.lo, factor, error);
+    const Extended error = fusedMultiplyAdd(a.hi, factor, -product);  // exact
+    const Extended tail = fusedMultiplyAdd(a.lo, factor, error);
     const Extended hi = product + tail;
     return {hi, tail - (hi - product)};
 }
 
 // 10^k for k >= 0.
 ExtendedPair powerOfTen(int k) {
-    ExtendedPair power{exactPowerOfTen(k % kExactPowers), 0};
+    ExtendedPair power{exactPowerOfTen(k % kExactPowers), Extended()};
     for (int i = 0; i < k / kExactPowers; ++i) {
         power = times(power, exactPowerOfTen(kExactPowers));
     }
     return power;
 }
 
-// digits * 10^power, rounded once to extended precision (see the head comment).
+// digits * 10^power, rounded once to the extended format (see the head comment).
 Extended scaleByPowerOfTen(std::uint64_t digits, int power) {
-    const Extended n = static_cast<Extended>(digits);  // exact: digits < 10^18 < 2^64
+    const Extended n = Extended::exactly(digits, 0);  // digits < 10^18 < 2^64
     if (power >= 0 && power <= kExactPowers) {
         return n * exactPowerOfTen(power);
     }
@@ -150,12 +158,12 @@ Extended scaleByPowerOfTen(std::uint64_t digits, int power) {
     const ExtendedPair scale = powerOfTen(power < 0 ? -power : power);
     if (power > 0) {
         const Extended product = n * scale.hi;
-        const Extended error = std::fma(n, scale.hi, -product);
+        const Extended error = fusedMultiplyAdd(n, scale.hi, -product);
         return product + (error + n * scale.lo);
     }
     const Extended quotient = n / scale.hi;
     const Extended back = quotient * scale.hi;
-    const Extended error = std::fma(quotient, scale.hi, -back);
+    const Extended error = fusedMultiplyAdd(quotient, scale.hi, -back);
     // n - back is exact (the two are within a factor of 2), and so is the error term.
     const Extended remainder = ((n - back) - error) - quotient * scale.lo;
     return quotient + remainder / scale.hi;
@@ -250,7 +258,7 @@ double decimalValue(const DecimalForm& form) {
     if (magnitude >= kOverflowLimit) {
         throw RunError::numbered(err::Overflow);
     }
-    const double value = static_cast<double>(magnitude);
+    const double value = magnitude.toDouble();
     return form.negative ? -value : value;
 }
 

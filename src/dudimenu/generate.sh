@@ -7,8 +7,12 @@
 #     @DUDI_VERSION@.
 # generate.sh rows FACTS ERRORS
 #     prints the rows of the README's "Error numbers" table.
+# generate.sh sample FACTS
+#     prints the README's sample error hand-off file: the lines the selector
+#     writes, indented as a block.
 # generate.sh readme FACTS ERRORS README
-#     puts those rows into README's table in place of the ones it holds.
+#     puts those rows into README's table in place of the ones it holds, and
+#     the sample in place of the first block under "The error hand-off file".
 set -eu
 
 # The lines of ERRORS without comments, as NUMBER|STATEMENTS|CAUSE|REMEDY
@@ -47,6 +51,13 @@ rows() {
         done
 }
 
+# The sample block: the error hand-off file as the selector writes it.
+sample() {
+    # shellcheck disable=SC1090
+    . "$1"
+    error_sample | sed 's/^/    /'
+}
+
 mode=$1
 shift
 case $mode in
@@ -64,17 +75,26 @@ case $mode in
     rows)
         rows "$1" "$2"
         ;;
+    sample)
+        sample "$1"
+        ;;
     readme)
         readme=$3
         rows "$1" "$2" >"$readme.rows"
-        awk -v rowsfile="$readme.rows" '
-            /^## / { inside = ($0 == "## Error numbers") }
+        sample "$1" >"$readme.sample"
+        awk -v rowsfile="$readme.rows" -v samplefile="$readme.sample" '
+            /^## / { inside = ($0 == "## Error numbers"); trap = ($0 == "## The error hand-off file") }
             inside && /^\| [0-9]+ \|/ {
                 if (!done) { while ((getline line < rowsfile) > 0) print line; done = 1 }
                 next
             }
+            trap && !sampled && /^    / { block = 1; next }
+            block && !/^    / {
+                while ((getline line < samplefile) > 0) print line
+                block = 0; sampled = 1
+            }
             { print }' "$readme" >"$readme.tmp"
-        rm -f "$readme.rows"
+        rm -f "$readme.rows" "$readme.sample"
         mv "$readme.tmp" "$readme"
         ;;
     *)

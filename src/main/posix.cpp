@@ -25,13 +25,13 @@
 
 int main(int argc, char** argv) {
     using namespace dudi;
+    ignoreWriteSignals();  // also for the help: a reader that has gone is no death by SIGPIPE
     if (const auto text =
             informationAsked(DUDI_PROFILE, DUDI_VERSION, argc, argv, ArgumentStyle::Posix)) {
         std::fputs(text->c_str(), stdout);
         return 0;
     }
     openClosedStandardHandles();
-    ignoreWriteSignals();
     if (!localeNameSettlesCharacterSet()) {
         std::setlocale(LC_CTYPE, "");
     }
@@ -42,17 +42,24 @@ int main(int argc, char** argv) {
     std::unique_ptr<Display> display;
     TextStream* stream = nullptr;
     if (dosConsole.standardOutputIsConsole() && terminalTakesEscapes(processEnvironment("TERM"))) {
-        display = std::make_unique<TerminalDisplay>(consoleOutput, characterSet);
+        display = std::make_unique<TerminalDisplay>(
+            consoleOutput, characterSet,
+            terminalColours(processEnvironment("COLORTERM"), processEnvironment("DUDI_COLOURS")));
     } else {
         terminal.omitDisplayReset();
         // On a terminal, raw mode has its output processing off: CR LF ends a line.
+        const bool terminalOut = dosConsole.standardOutputIsConsole();
         auto streamDisplay = std::make_unique<StreamDisplay>(
             [&consoleOutput](std::string_view bytes) { consoleOutput.write(bytes); },
-            dosConsole.standardOutputIsConsole() ? "\r\n" : "\n", characterSet);
+            terminalOut ? "\r\n" : "\n", characterSet,
+            terminalOut ? StreamTarget::Terminal : StreamTarget::FileOrPipe);
         stream = streamDisplay.get();
         display = std::move(streamDisplay);
     }
     PosixFiles files(processDriveRoots());
+    // A definition file that waits for its bytes (a FIFO) waits as the
+    // keyboard does: the signals that end the run still end it.
+    files.waitInputsWith([&terminal](int fd) { terminal.waitReadable(fd); });
     PosixKeyboard keyboard(terminal, characterSet == CharacterSet::Utf8);
     // The left-overs of killed runs are looked for while the menu waits, not
     // when its answer is to be handed off.

@@ -51,4 +51,11 @@ inline std::string_view glyphBytes(CharacterSet set, std::uint8_t code) {
     return glyphTable(set)[code].view();
 }
 
+// The UTF-8 that shows the glyph of `code`, 1 to 3 bytes. Code 0 shows as a
+// space and FFh as U+00A0. No result holds a control character (C0, DEL or C1),
+// so these bytes can go to a terminal whatever the code.
+inline std::string_view cp437Utf8(std::uint8_t code) {
+    return glyphBytes(CharacterSet::Utf8, code);
+}
+
 }  // namespace dudi

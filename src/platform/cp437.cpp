@@ -2,8 +2,6 @@
 // the PC shows for them; 80h-FFh the standard code page.
 #include "platform/cp437.h"
 
-#include "platform/character_set.h"
-
 #include <array>
 #include <utility>
 
@@ -24,10 +22,6 @@ constexpr std::array<std::pair<char32_t, std::uint8_t>, 5> kAlternativeNames{{
 
 char16_t cp437ToUnicode(std::uint8_t code) {
     return kCp437Unicode[code];
-}
-
-std::string_view cp437Utf8(std::uint8_t code) {
-    return glyphBytes(CharacterSet::Utf8, code);
 }
 
 std::optional<std::uint8_t> cp437FromUnicode(char32_t codePoint) {

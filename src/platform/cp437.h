@@ -1,13 +1,12 @@
 // Code page 437, the character set of the PC text screen, and its Unicode
 // equivalents: the glyphs of all 256 codes, the control codes 01h-1Fh and 7Fh
-// included, their UTF-8 for a terminal or a text stream, and the way back from
-// a character typed.
+// included, and the way back from a character typed. How the glyphs are
+// written out (UTF-8, an 8-bit set) is character_set.h's.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 namespace dudi {
 
@@ -49,11 +48,6 @@ inline constexpr std::array<char16_t, 256> kCp437Unicode{
 
 // The Unicode code point of the glyph of `code`; U+0000 for code 0.
 char16_t cp437ToUnicode(std::uint8_t code);
-
-// The UTF-8 that shows the glyph of `code`, 1 to 3 bytes. Code 0 shows as a
-// space and FFh as U+00A0. No result holds a control character (C0, DEL or C1),
-// so these bytes can go to a terminal whatever the code.
-std::string_view cp437Utf8(std::uint8_t code);
 
 // The code of a character (a key typed as text); empty when the code page has
 // none. A glyph known under a second Unicode name is found by both (the ohm

@@ -19,7 +19,6 @@
 #include "platform/key_decoder.h"
 
 #include <array>
-#include <vector>
 
 #include "platform/cp437.h"
 
@@ -288,25 +287,33 @@ bool isLetterOrDigit(std::uint8_t b) {
     return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
 }
 
-// The numbers of a CSI parameter string "n;m"; empty for private or
-// sub-parameter forms and for more than two numbers. A missing number is 0.
-std::optional<std::vector<int>> numbersOf(std::string_view parameters) {
-    std::vector<int> numbers;
+// The numbers of a CSI parameter string "n;m": none, one or two.
+struct Numbers {
+    std::array<int, 2> value{};
+    std::size_t count = 0;
+    int operator[](std::size_t i) const { return value[i]; }
+};
+
+// The numbers of `parameters`; empty for private or sub-parameter forms and
+// for more than two numbers. A missing number is 0.
+std::optional<Numbers> numbersOf(std::string_view parameters) {
+    Numbers numbers;
     if (parameters.empty()) {
         return numbers;
     }
-    numbers.push_back(0);
+    numbers.count = 1;
     for (char c : parameters) {
+        int& last = numbers.value[numbers.count - 1];
         if (c == ';') {
-            numbers.push_back(0);
-        } else if (c >= '0' && c <= '9' && numbers.back() < 10000) {
-            numbers.back() = numbers.back() * 10 + (c - '0');
+            if (numbers.count == numbers.value.size()) {
+                return std::nullopt;
+            }
+            ++numbers.count;
+        } else if (c >= '0' && c <= '9' && last < 10000) {
+            last = last * 10 + (c - '0');
         } else {
             return std::nullopt;
         }
-    }
-    if (numbers.size() > 2) {
-        return std::nullopt;
     }
     return numbers;
 }
@@ -439,8 +446,7 @@ private:
         if (i != parametersEnd) {
             return {length, std::nullopt};  // intermediates: no key
         }
-        const std::optional<std::vector<int>> numbers =
-            numbersOf(in_.substr(start, parametersEnd - start));
+        const std::optional<Numbers> numbers = numbersOf(in_.substr(start, parametersEnd - start));
         if (!numbers) {
             return {length, std::nullopt};
         }
@@ -458,9 +464,9 @@ private:
         return isFinal(final) ? Step{at + 1, std::nullopt} : Step{at, std::nullopt};
     }
 
-    static std::optional<Key> csiKey(const std::vector<int>& numbers, std::uint8_t final,
+    static std::optional<Key> csiKey(const Numbers& numbers, std::uint8_t final,
                                      unsigned modifiers) {
-        const std::size_t count = numbers.size();
+        const std::size_t count = numbers.count;
         if (final == '~' || final == '$' || final == '^' || final == '@') {
             const NamedKey* key = count >= 1 ? findByNumber(numbers[0]) : nullptr;
             if (key == nullptr) {
@@ -551,6 +557,7 @@ KeyDecoder::KeyDecoder(std::uint8_t eraseCharacter, bool utf8)
 
 void KeyDecoder::feed(std::string_view bytes) {
     held_.append(bytes);
+    dropLeadingNothings();
 }
 
 std::optional<Key> KeyDecoder::next() {
@@ -559,22 +566,31 @@ std::optional<Key> KeyDecoder::next() {
         ready_.pop_front();
         return key;
     }
+    if (held_.empty() || skipping_) {
+        return std::nullopt;
+    }
+    const Step step = Parser(held_, false, eraseCharacter_, utf8_).step();
+    if (step.length == 0) {
+        return std::nullopt;
+    }
+    held_.erase(0, step.length);
+    dropLeadingNothings();
+    return step.key;
+}
+
+void KeyDecoder::dropLeadingNothings() {
     while (!held_.empty()) {
         if (skipping_) {
             skipRestOfSequence();
             continue;
         }
         const Step step = Parser(held_, false, eraseCharacter_, utf8_).step();
-        if (step.length == 0) {
-            return std::nullopt;
+        if (step.length == 0 || step.key) {
+            return;
         }
         held_.erase(0, step.length);
         skipping_ = step.overlong;
-        if (step.key) {
-            return step.key;
-        }
     }
-    return std::nullopt;
 }
 
 bool KeyDecoder::keyReady() const {
@@ -583,14 +599,13 @@ bool KeyDecoder::keyReady() const {
 }
 
 void KeyDecoder::skipRestOfSequence() {
+    const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(held_[i]); };
     std::size_t i = 0;
-    while (i < held_.size() && static_cast<std::uint8_t>(held_[i]) >= 0x20 &&
-           static_cast<std::uint8_t>(held_[i]) <= 0x3F) {
+    while (i < held_.size() && (isParameter(at(i)) || isIntermediate(at(i)))) {
         ++i;
     }
     if (i < held_.size()) {
-        const auto b = static_cast<std::uint8_t>(held_[i]);
-        if (b >= 0x40 && b <= 0x7E) {
+        if (isFinal(at(i))) {
             ++i;  // its final byte
         }
         skipping_ = false;

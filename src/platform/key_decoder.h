@@ -26,14 +26,17 @@ public:
     void feed(std::string_view bytes);
 
     // The next complete key; empty when none is complete. Sequences that stand
-    // for no key of the PC keyboard are dropped whole, never typed as text.
+    // for no key of the PC keyboard are dropped whole, never typed as text, as
+    // soon as they are complete.
     std::optional<Key> next();
 
     // True when bytes are held that may still become a key: wait a little for
     // more, then expire().
     bool waiting() const { return !held_.empty(); }
 
-    // True when next() gives a key, or drops a sequence, without more bytes.
+    // True when next() gives a key without more bytes. Bytes that give none
+    // (Alt+Backspace, Ctrl+Up, an unknown sequence) are gone already: a burst
+    // that ends with them leaves no key ready, and what it changed is shown.
     bool keyReady() const;
 
     // No more bytes came in time: what is held is taken as it stands (a lone
@@ -44,6 +47,8 @@ public:
     void clear();
 
 private:
+    // Drops the complete sequences at the start of the held bytes that give no key.
+    void dropLeadingNothings();
     // Drops the parameters and final byte that follow a sequence given up as
     // too long.
     void skipRestOfSequence();

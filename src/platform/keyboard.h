@@ -60,6 +60,12 @@ public:
     // Throws away the keys typed ahead.
     virtual void discardTypeAhead() = 0;
 
+    // Keys are asked for next: what is about to be shown waits for them. A
+    // keyboard that takes them only once asked (a terminal in which Ctrl+C
+    // still ends the program) takes them from now on, so that a key typed as
+    // soon as the prompt shows is a key.
+    virtual void expectKeys() {}
+
     // Bytes of the keyboard are read and not yet taken as keys: the next
     // readKey() need not wait for the keyboard. What is shown can then wait
     // for the keys that would change it again at once (a paste, keys typed

@@ -5,8 +5,21 @@
 
 namespace dudi {
 
-StreamDisplay::StreamDisplay(Writer write, std::string_view lineEnd, CharacterSet set)
-    : write_(std::move(write)), glyphs_(glyphTable(set)), lineEnd_(lineEnd) {}
+StreamDisplay::StreamDisplay(Writer write, std::string_view lineEnd, CharacterSet set,
+                             StreamTarget target)
+    : write_(std::move(write)), glyphs_(glyphTable(set)), lineEnd_(lineEnd), target_(target) {}
+
+void StreamDisplay::beep() {
+    if (target_ == StreamTarget::Terminal) {
+        pending_ += '\a';
+    }
+}
+
+void StreamDisplay::stepBack() {
+    if (target_ == StreamTarget::Terminal) {
+        pending_ += '\b';
+    }
+}
 
 void StreamDisplay::character(std::uint8_t code) {
     pending_ += glyphs_[code].view();

@@ -12,7 +12,9 @@
 //   terminal. Wraps, cursor moves and colours leave no trace.
 // - present() writes what has gathered since the last one, in one write;
 //   release() does the same and ends an unfinished last line.
-// - beep() writes nothing: a stream is text for a file or a pipe.
+// - For a file or a pipe, beep() writes nothing. A terminal that only prints
+//   gets BEL for a beep and BS for a step back, with which the line input
+//   shows its line as it is typed (text_stream.h).
 #pragma once
 
 #include <functional>
@@ -25,22 +27,28 @@
 
 namespace dudi {
 
+// Where the stream goes: a file or a pipe, or a terminal that only prints.
+enum class StreamTarget { FileOrPipe, Terminal };
+
 class StreamDisplay : public Display, public TextStream {
 public:
     // `write` takes the bytes of one present and writes all of them.
     using Writer = std::function<void(std::string_view bytes)>;
-    StreamDisplay(Writer write, std::string_view lineEnd, CharacterSet set = CharacterSet::Utf8);
+    StreamDisplay(Writer write, std::string_view lineEnd, CharacterSet set = CharacterSet::Utf8,
+                  StreamTarget target = StreamTarget::FileOrPipe);
 
     // The model is the standard 80 x 25 screen.
     DisplayGeometry geometry() override { return DisplayGeometry{}; }
     void present(const Frame& frame) override;
     void invalidate() override {}
     void release(const Frame& frame) override;
-    void beep() override {}
+    void beep() override;
 
     // The written text (see console/screen.h for what it holds).
     void character(std::uint8_t code) override;
     void lineEnd() override;
+    bool showsTyping() const override { return target_ == StreamTarget::Terminal; }
+    void stepBack() override;
 
 private:
     void flush();
@@ -48,6 +56,7 @@ private:
     Writer write_;
     const GlyphTable& glyphs_;
     std::string lineEnd_;
+    StreamTarget target_;
     std::string pending_;
     bool lineOpen_ = false;  // characters written since the last line end
 };

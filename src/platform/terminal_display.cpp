@@ -5,8 +5,8 @@
 
 namespace dudi {
 
-TerminalDisplay::TerminalDisplay(DisplayOutput& output, CharacterSet set)
-    : output_(output), encoder_(set) {}
+TerminalDisplay::TerminalDisplay(DisplayOutput& output, CharacterSet set, TerminalColours colours)
+    : output_(output), encoder_(set, colours) {}
 
 DisplayGeometry TerminalDisplay::terminalSize() {
     if (!size_) {

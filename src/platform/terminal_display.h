@@ -28,7 +28,9 @@ class TerminalDisplay : public Display {
 public:
     // `output` outlives the display. The terminal's size is asked when it is
     // first needed and again after each invalidate(), never before.
-    explicit TerminalDisplay(DisplayOutput& output, CharacterSet set = CharacterSet::Utf8);
+    // `colours`: the terminal's sixteen, or the PC's own in direct colour.
+    explicit TerminalDisplay(DisplayOutput& output, CharacterSet set = CharacterSet::Utf8,
+                             TerminalColours colours = TerminalColours::Sixteen);
 
     // The model geometry of the terminal's size (screen_geometry.h); 80 x 25
     // when the size cannot be told.

@@ -6,13 +6,11 @@
 #include "platform/terminal_encoder.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
+#include "platform/commonest_attribute.h"
 #include "platform/pc_colours.h"
 #include "platform/screen_geometry.h"
 
@@ -29,6 +27,7 @@ constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kClear = "\x1b[H\x1b[2J";
 constexpr std::string_view kResetAttributes = "\x1b[0m";
 constexpr std::string_view kDefaultShape = "\x1b[0 q";
+constexpr std::uint8_t kPlainAttribute = 0x07;  // light grey on black
 
 static_assert(sizeof(ScreenCell) == sizeof(std::uint16_t));
 
@@ -38,15 +37,14 @@ bool isBlank(std::uint8_t code) {
 
 ScreenCell looks(ScreenCell cell) {
     if (isBlank(cell.code)) {
-        return ScreenCell{' ', static_cast<std::uint8_t>(cell.attribute & 0x70)};
+        return ScreenCell{' ', static_cast<std::uint8_t>(cell.attribute & kBackgroundBits)};
     }
     return cell;
 }
 
 // Whether a cell shown as `shown` looks the same written in `attribute`.
-bool fits(const ScreenCell& shown, int attribute) {
-    return attribute >= 0 &&
-           looks(ScreenCell{shown.code, static_cast<std::uint8_t>(attribute)}) == shown;
+bool fits(const ScreenCell& shown, std::optional<std::uint8_t> attribute) {
+    return attribute && looks(ScreenCell{shown.code, *attribute}) == shown;
 }
 
 // From `c` on, the first of a row's `count` cells that differs from the cell
@@ -65,43 +63,6 @@ int firstDifference(const ScreenCell* cells, const ScreenCell* before, int c, in
         ++c;
     }
     return c;
-}
-
-// The attribute most cells have, the lowest of those that tie. Cells come in
-// long runs of one attribute (a blank row, a line of text): a run is measured
-// four cells at a time, their attributes compared as one word, and counted at
-// once.
-std::uint8_t mostCommonAttribute(std::span<const ScreenCell> cells) {
-    // A 1 in the attribute byte of each of four cells; times an attribute,
-    // four cells in that attribute.
-    constexpr ScreenCell kOne{0, 1};
-    constexpr auto kOnes = std::bit_cast<std::uint64_t>(std::array{kOne, kOne, kOne, kOne});
-    constexpr std::uint64_t kAttributes = kOnes * 0xFF;
-    const auto attributesAt = [&](std::size_t i) {
-        std::uint64_t four = 0;
-        std::memcpy(&four, cells.data() + i, sizeof four);
-        return four & kAttributes;
-    };
-    std::array<int, 256> count{};
-    std::uint8_t most = 0;
-    for (std::size_t i = 0; i < cells.size();) {
-        const std::uint8_t attribute = cells[i].attribute;
-        const std::uint64_t run = kOnes * attribute;
-        std::size_t end = i + 1;
-        while (end + 4 <= cells.size() && attributesAt(end) == run) {
-            end += 4;
-        }
-        while (end < cells.size() && cells[end].attribute == attribute) {
-            ++end;
-        }
-        count[attribute] += static_cast<int>(end - i);
-        if (count[attribute] > count[most] ||
-            (count[attribute] == count[most] && attribute < most)) {
-            most = attribute;
-        }
-        i = end;
-    }
-    return most;
 }
 
 // n in decimal at `at`, which has room for the longest; returns the end.
@@ -127,25 +88,38 @@ int positionCost(int row, int column) {
     return 3 + (row != 1 || column != 1 ? digits(row) : 0) + (column != 1 ? 1 + digits(column) : 0);
 }
 
-// The SGR that sets every part: ESC [ 0 ; [5 ;] fg ; bg m.
-int wholeAttributeCost(std::uint8_t to) {
-    return blinks(to) ? 12 : 10;
+int foregroundOf(std::uint8_t attribute) {
+    return attribute & kForegroundBits;
+}
+
+int backgroundOf(std::uint8_t attribute) {
+    return (attribute & kBackgroundBits) >> 4;
+}
+
+int lengthOf(const SgrColour& colour) {
+    return static_cast<int>(colour.size());
+}
+
+// The SGR that sets every part: ESC [ 0 ; [5 ;] fg ; bg m, 6 bytes and the parts.
+int wholeAttributeCost(const SgrColours& sgr, std::uint8_t to) {
+    return 6 + (blinks(to) ? 2 : 0) + lengthOf(sgr.foreground[foregroundOf(to)]) +
+           lengthOf(sgr.background[backgroundOf(to)]);
 }
 
 // The SGR of the changed parts alone: ESC [ part ; part ... m.
-int partsAttributeCost(std::uint8_t from, std::uint8_t to) {
+int partsAttributeCost(const SgrColours& sgr, std::uint8_t from, std::uint8_t to) {
     int length = 0;
     int parts = 0;
     if (blinks(from) != blinks(to)) {
         length += blinks(to) ? 1 : 2;
         ++parts;
     }
-    if (foregroundCode(from) != foregroundCode(to)) {
-        length += 2;
+    if (foregroundOf(from) != foregroundOf(to)) {
+        length += lengthOf(sgr.foreground[foregroundOf(to)]);
         ++parts;
     }
-    if (backgroundCode(from) != backgroundCode(to)) {
-        length += 2;
+    if (backgroundOf(from) != backgroundOf(to)) {
+        length += lengthOf(sgr.background[backgroundOf(to)]);
         ++parts;
     }
     return 2 + length + (parts - 1) + 1;
@@ -153,15 +127,26 @@ int partsAttributeCost(std::uint8_t from, std::uint8_t to) {
 
 }  // namespace
 
-void TerminalEncoder::Bytes::grow(std::size_t n) {
-    const std::size_t size = 2 * (used_ + n);
-    auto data = uninitialized(size);
-    std::copy(data_.get(), data_.get() + used_, data.get());
-    data_ = std::move(data);
-    size_ = size;
+TerminalEncoder::TerminalEncoder(CharacterSet set, TerminalColours colours)
+    : glyphs_(glyphTable(set)), sgr_(sgrColours(colours)) {
+    out_.reserve(kBufferSize);
 }
 
-TerminalEncoder::TerminalEncoder(CharacterSet set) : glyphs_(glyphTable(set)), out_(kBufferSize) {}
+// Room for `n` bytes more at the end of the present's bytes, written through
+// the pointer returned; finish() then cuts them to where the writing ended.
+char* TerminalEncoder::extend(std::size_t n) {
+    const std::size_t used = out_.size();
+    out_.resize(used + n);
+    return out_.data() + used;
+}
+
+void TerminalEncoder::finish(const char* end) {
+    out_.resize(static_cast<std::size_t>(end - out_.data()));
+}
+
+void TerminalEncoder::put(const EncodedGlyph& glyph) {
+    out_.append(glyph.bytes.data(), glyph.size);
+}
 
 void TerminalEncoder::setTerminalSize(DisplayGeometry size) {
     if (size.rows != terminal_.rows || size.columns != terminal_.columns) {
@@ -189,27 +174,27 @@ const ScreenCell& TerminalEncoder::shown(int row, int column) const {
 // Each sequence is written straight into the buffer: room for the longest
 // form first, then its bytes, its numbers in decimal (putDigits).
 void TerminalEncoder::putSequence(int n, char final) {
-    char* at = out_.reserve(3 + kLongestNumber);
+    char* at = extend(3 + kLongestNumber);
     *at++ = '\x1b';
     *at++ = '[';
     if (n != 1) {
         at = putDigits(at, n);
     }
     *at++ = final;
-    out_.written(at);
+    finish(at);
 }
 
 void TerminalEncoder::hideCursor() {
-    if (cursorShown_ != 0) {
+    if (!cursorShown_.has_value() || *cursorShown_) {
         out_ += kHideCursor;
-        cursorShown_ = 0;
+        cursorShown_ = false;
     }
 }
 
 void TerminalEncoder::showCursor() {
-    if (cursorShown_ != 1) {
+    if (!cursorShown_.has_value() || !*cursorShown_) {
         out_ += kShowCursor;
-        cursorShown_ = 1;
+        cursorShown_ = true;
     }
 }
 
@@ -217,56 +202,59 @@ int TerminalEncoder::attributeCost(std::uint8_t to) const {
     if (attribute_ == to) {
         return 0;
     }
-    const int whole = wholeAttributeCost(to);
-    if (attribute_ < 0) {
+    const int whole = wholeAttributeCost(sgr_, to);
+    if (!attribute_) {
         return whole;
     }
-    return std::min(whole, partsAttributeCost(static_cast<std::uint8_t>(attribute_), to));
+    return std::min(whole, partsAttributeCost(sgr_, *attribute_, to));
 }
 
 void TerminalEncoder::setAttribute(std::uint8_t to) {
     if (attribute_ == to) {
         return;
     }
-    const auto from = static_cast<std::uint8_t>(attribute_);
-    char* at = out_.reserve(3 + 4 * (1 + kLongestNumber));
+    const std::uint8_t from = attribute_.value_or(0);
+    // ESC [ 0 ; 5 ; fg ; bg m at the longest.
+    char* at = extend(8 + 2 * SgrColour::kLongest);
     *at++ = '\x1b';
     char separator = '[';
-    const auto part = [&](int n) {
+    const auto part = [&](std::string_view text) {
         *at++ = separator;
-        at = putDigits(at, n);
+        at = std::copy(text.begin(), text.end(), at);
         separator = ';';
     };
-    if (attribute_ < 0 || partsAttributeCost(from, to) >= wholeAttributeCost(to)) {
-        part(0);
+    const SgrColour& foreground = sgr_.foreground[foregroundOf(to)];
+    const SgrColour& background = sgr_.background[backgroundOf(to)];
+    if (!attribute_ || partsAttributeCost(sgr_, from, to) >= wholeAttributeCost(sgr_, to)) {
+        part("0");
         if (blinks(to)) {
-            part(5);
+            part("5");
         }
-        part(foregroundCode(to));
-        part(backgroundCode(to));
+        part(foreground.view());
+        part(background.view());
     } else {
         if (blinks(from) != blinks(to)) {
-            part(blinks(to) ? 5 : 25);
+            part(blinks(to) ? "5" : "25");
         }
-        if (foregroundCode(from) != foregroundCode(to)) {
-            part(foregroundCode(to));
+        if (foregroundOf(from) != foregroundOf(to)) {
+            part(foreground.view());
         }
-        if (backgroundCode(from) != backgroundCode(to)) {
-            part(backgroundCode(to));
+        if (backgroundOf(from) != backgroundOf(to)) {
+            part(background.view());
         }
     }
     *at++ = 'm';
-    out_.written(at);
+    finish(at);
     attribute_ = to;
 }
 
 // The terminal is cleared in the attribute most cells have, so that its
 // blanks need not be sent.
 void TerminalEncoder::clearWhole(const Frame& frame) {
-    const std::uint8_t most = mostCommonAttribute(frame.cells);
-    cursorShown_ = -1;
+    const std::uint8_t most = commonestAttribute(frame.cells);
+    cursorShown_.reset();
     hideCursor();
-    attribute_ = -1;
+    attribute_.reset();
     setAttribute(most);
     out_ += kClear;
     row_ = 1;
@@ -357,7 +345,7 @@ int TerminalEncoder::sendRun(const ScreenCell* cells, ScreenCell* seen, int end)
     static_assert(sizeof(EncodedGlyph) == 4);
     const std::uint8_t attribute = cells[0].attribute;
     const GlyphTable& glyphs = glyphs_;
-    char* at = out_.reserve(3 * static_cast<std::size_t>(end) + 1);
+    char* at = extend(3 * static_cast<std::size_t>(end) + 1);
     ScreenCell look = looks(cells[0]);
     int j = 0;
     for (;;) {
@@ -379,7 +367,7 @@ int TerminalEncoder::sendRun(const ScreenCell* cells, ScreenCell* seen, int end)
         look = next;
         ++j;
     }
-    out_.written(at);
+    finish(at);
     return j + 1;
 }
 
@@ -405,16 +393,16 @@ void TerminalEncoder::sendCell(const Frame& frame, int row, int column) {
     const ScreenCell& cell =
         frame.cells[static_cast<std::size_t>((row - 1) * frame.columns + (column - 1))];
     std::uint8_t attribute = cell.attribute;
-    if (attribute_ >= 0 && attribute != attribute_) {
-        const auto inForce = static_cast<std::uint8_t>(attribute_);
-        if (isBlank(cell.code) && (inForce & 0x70) == (attribute & 0x70)) {
+    if (attribute_ && attribute != *attribute_) {
+        const std::uint8_t inForce = *attribute_;
+        if (isBlank(cell.code) && (inForce & kBackgroundBits) == (attribute & kBackgroundBits)) {
             // A blank shows the same in the attribute in force; it takes its
             // own only when the next character needs that anyway (no byte more).
             attribute = blankLeadsInto(frame, row, column) ? attribute : inForce;
         } else if (isBlank(cell.code)) {
             // A blank needs only its background: keep the rest in force if cheaper.
-            const auto backgroundOnly =
-                static_cast<std::uint8_t>((inForce & 0x8F) | (attribute & 0x70));
+            const auto backgroundOnly = static_cast<std::uint8_t>(
+                (inForce & (kForegroundBits | kBlinkBit)) | (attribute & kBackgroundBits));
             if (attributeCost(backgroundOnly) < attributeCost(attribute)) {
                 attribute = backgroundOnly;
             }
@@ -427,13 +415,13 @@ void TerminalEncoder::sendCell(const Frame& frame, int row, int column) {
     if (attribute != attribute_) {
         setAttribute(attribute);
     }
-    out_.put(glyphs_[cell.code]);
+    put(glyphs_[cell.code]);
     shown(row, column) = looks(cell);
     // On the last column the terminal holds its cursor with a wrap pending;
     // where the next byte lands differs between terminals.
     const bool edge = column == terminal_.columns;
-    row_ = edge ? 0 : row;
-    column_ = edge ? 0 : column + 1;
+    row_ = edge ? kNotKnown : row;
+    column_ = edge ? kNotKnown : column + 1;
 }
 
 // Along `row` rightwards from `from` to `to`: a cursor move, or the cells on
@@ -516,7 +504,7 @@ void TerminalEncoder::emitHorizontal(const Way& way, int row, int from, int to,
                 if (c == way.split) {
                     setAttribute(attribute);
                 }
-                out_.put(glyphs_[shown(row, c).code]);
+                put(glyphs_[shown(row, c).code]);
             }
             break;
     }
@@ -529,7 +517,7 @@ void TerminalEncoder::moveTo(int row, int column, std::uint8_t attribute) {
     Vertical vertical = Vertical::Absolute;
     Way way;
     int best = positionCost(row, column);
-    if (row_ != 0) {
+    if (row_ != kNotKnown) {
         const Way along = horizontal(row, column_, column, attribute);
         const int verticalCost = row == row_ ? 0 : sequenceCost(std::abs(row - row_));
         if (verticalCost + along.cost < best) {
@@ -563,7 +551,7 @@ void TerminalEncoder::moveTo(int row, int column, std::uint8_t attribute) {
             from = 1;
             break;
         case Vertical::Absolute: {
-            char* at = out_.reserve(4 + 2 * kLongestNumber);
+            char* at = extend(4 + 2 * kLongestNumber);
             *at++ = '\x1b';
             *at++ = '[';
             if (row != 1 || column != 1) {
@@ -574,7 +562,7 @@ void TerminalEncoder::moveTo(int row, int column, std::uint8_t attribute) {
                 at = putDigits(at, column);
             }
             *at++ = 'H';
-            out_.written(at);
+            finish(at);
             break;
         }
     }
@@ -591,11 +579,10 @@ void TerminalEncoder::placeCursor(const Frame& frame) {
         return;
     }
     moveTo(std::max(frame.cursorRow, 1), std::max(frame.cursorColumn, 1),
-           static_cast<std::uint8_t>(attribute_ < 0 ? 0x07 : attribute_));
-    const int shape = frame.cursorShape == CursorShape::Block ? 2 : 4;
-    if (shape_ != shape) {
-        out_ += shape == 2 ? "\x1b[2 q" : "\x1b[4 q";
-        shape_ = shape;
+           attribute_.value_or(kPlainAttribute));
+    if (shape_ != frame.cursorShape) {
+        out_ += frame.cursorShape == CursorShape::Block ? "\x1b[2 q" : "\x1b[4 q";
+        shape_ = frame.cursorShape;
         shapeSent_ = true;
     }
     showCursor();
@@ -605,16 +592,16 @@ std::string_view TerminalEncoder::present(const Frame& frame) {
     out_.clear();
     draw(frame);
     placeCursor(frame);
-    return out_.view();
+    return out_;
 }
 
 void TerminalEncoder::invalidate() {
     wholeFrame_ = true;
-    attribute_ = -1;
-    row_ = 0;
-    column_ = 0;
-    cursorShown_ = -1;
-    shape_ = -1;
+    attribute_.reset();
+    row_ = kNotKnown;
+    column_ = kNotKnown;
+    cursorShown_.reset();
+    shape_.reset();
 }
 
 std::string_view TerminalEncoder::release(const Frame& frame) {
@@ -622,16 +609,16 @@ std::string_view TerminalEncoder::release(const Frame& frame) {
     draw(frame);
     const int row = std::clamp(frame.cursorRow, 1, visibleRows(frame));
     const int column = std::clamp(frame.cursorColumn, 1, visibleColumns(frame));
-    moveTo(row, column, static_cast<std::uint8_t>(attribute_ < 0 ? 0x07 : attribute_));
+    moveTo(row, column, attribute_.value_or(kPlainAttribute));
     out_ += kResetAttributes;
-    attribute_ = -1;
+    attribute_.reset();
     showCursor();
     if (shapeSent_) {
         out_ += kDefaultShape;
         shapeSent_ = false;
     }
-    shape_ = -1;
-    return out_.view();
+    shape_.reset();
+    return out_;
 }
 
 }  // namespace dudi

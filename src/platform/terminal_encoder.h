@@ -9,9 +9,11 @@
 //   ESC [ n A/B/C/D                cursor up / down / right / left
 //   CR, CR LF ...                  to column 1 of this or a lower row
 //   ESC [ ... m                    SGR: 0 reset, 5 / 25 blink on / off,
-//                                  30-37 and 90-97 foreground, 40-47 background
-// Colours as pc_colours.h gives them; glyphs in the character set given (see
-// character_set.h). No byte of a cell reaches the terminal as a control code.
+//                                  30-37 and 90-97 foreground, 40-47 background,
+//                                  or in direct colour 38;2;r;g;b and 48;2;r;g;b
+// Colours as pc_colours.h gives them, the terminal's sixteen or the PC's own;
+// glyphs in the character set given (see character_set.h). No byte of a cell
+// reaches the terminal as a control code.
 //
 // The terminal is a window onto the frame's top left: what lies beyond its
 // rows and columns is not drawn, nothing is written so that it wraps or
@@ -25,23 +27,25 @@
 // or a reset with all of them, whichever is shorter; a cursor move as the
 // cheapest of staying, CR, CR LF..., a relative move, the cells on the way
 // written again as they are shown, or an absolute position. Bytes go straight
-// into one buffer, which keeps its capacity from one present to the next.
+// into one string, which keeps its capacity from one present to the next.
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/character_set.h"
 #include "platform/display.h"
+#include "platform/pc_colours.h"
 
 namespace dudi {
 
 class TerminalEncoder {
 public:
-    explicit TerminalEncoder(CharacterSet set = CharacterSet::Utf8);
+    explicit TerminalEncoder(CharacterSet set = CharacterSet::Utf8,
+                             TerminalColours colours = TerminalColours::Sixteen);
 
     // The terminal's rows and columns; a change takes effect at the next
     // present, which then sends the whole frame.
@@ -59,69 +63,6 @@ public:
     void invalidate();
 
 private:
-    // The bytes of one present: a buffer that only grows, written byte by
-    // byte without a check of its own per call beyond the room left.
-    class Bytes {
-    public:
-        explicit Bytes(std::size_t size) : data_(uninitialized(size)), size_(size) {}
-        void clear() { used_ = 0; }
-        Bytes& operator+=(char c) {
-            room(1);
-            data_[used_++] = c;
-            return *this;
-        }
-        Bytes& operator+=(std::string_view text) {
-            room(text.size());
-            char* at = data_.get() + used_;
-            for (char c : text) {
-                *at++ = c;
-            }
-            used_ += text.size();
-            return *this;
-        }
-        // All three bytes are copied, the size counted: no branch.
-        void put(const EncodedGlyph& glyph) {
-            room(glyph.bytes.size());
-            char* at = data_.get() + used_;
-            at[0] = glyph.bytes[0];
-            at[1] = glyph.bytes[1];
-            at[2] = glyph.bytes[2];
-            used_ += glyph.size;
-        }
-        // Room for `n` bytes more, written through the pointer and then
-        // counted by written(), which takes where the writing ended.
-        char* reserve(std::size_t n) {
-            room(n);
-            return data_.get() + used_;
-        }
-        void written(const char* end) { used_ = static_cast<std::size_t>(end - data_.get()); }
-        void append(std::size_t count, char c) {
-            room(count);
-            char* at = data_.get() + used_;
-            for (std::size_t i = 0; i < count; ++i) {
-                *at++ = c;
-            }
-            used_ += count;
-        }
-        std::string_view view() const { return {data_.get(), used_}; }
-
-    private:
-        void room(std::size_t n) {
-            if (used_ + n > size_) {
-                grow(n);
-            }
-        }
-        void grow(std::size_t n);
-        // `n` bytes left as they are (new char[n]: no zeroing of what is
-        // written before it is read).
-        static std::unique_ptr<char[]> uninitialized(std::size_t n) {
-            return std::unique_ptr<char[]>(new char[n]);
-        }
-        std::unique_ptr<char[]> data_;
-        std::size_t size_;
-        std::size_t used_ = 0;
-    };
-
     // A cursor move as chosen: the vertical part, then the horizontal one.
     enum class Vertical : std::uint8_t { None, Up, Down, LineStarts, Absolute };
     enum class Horizontal : std::uint8_t { None, CarriageReturn, Left, Right, Rewrite };
@@ -147,28 +88,34 @@ private:
     void hideCursor();
     void showCursor();
     void putSequence(int n, char final);  // ESC [ n final, n left out when 1
+    char* extend(std::size_t n);
+    void finish(const char* end);
+    void put(const EncodedGlyph& glyph);
     int visibleRows(const Frame& frame) const;
     int visibleColumns(const Frame& frame) const;
     ScreenCell& shown(int row, int column);
     const ScreenCell& shown(int row, int column) const;
 
-    const GlyphTable& glyphs_;
-    DisplayGeometry terminal_;
-    Bytes out_;
+    static constexpr int kNotKnown = 0;  // a row or column of the cursor
 
-    // What the terminal shows: cells as they look, the attribute in force
-    // (-1: not known), the cursor (row 0: not known), its visibility and shape
-    // (-1: not known).
+    const GlyphTable& glyphs_;
+    const SgrColours& sgr_;
+    DisplayGeometry terminal_;
+    std::string out_;  // the bytes of one present; its capacity is kept
+
+    // What the terminal shows: cells as they look, the attribute in force,
+    // the cursor, its visibility and shape; each empty (or kNotKnown) while
+    // it is not known.
     std::vector<ScreenCell> shown_;
     std::vector<ScreenCell> sent_;  // the frame's own cells at the last present
     int shownRows_ = 0;
     int shownColumns_ = 0;
     bool wholeFrame_ = true;
-    int attribute_ = -1;
-    int row_ = 0;
-    int column_ = 0;
-    int cursorShown_ = -1;
-    int shape_ = -1;
+    std::optional<std::uint8_t> attribute_;
+    int row_ = kNotKnown;
+    int column_ = kNotKnown;
+    std::optional<bool> cursorShown_;
+    std::optional<CursorShape> shape_;
     bool shapeSent_ = false;
 };
 

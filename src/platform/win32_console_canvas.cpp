@@ -2,8 +2,8 @@
 #include "platform/win32_console_canvas.h"
 
 #include <algorithm>
-#include <array>
 
+#include "platform/commonest_attribute.h"
 #include "platform/cp437.h"
 
 namespace dudi {
@@ -29,18 +29,6 @@ char16_t consoleGlyph(std::uint8_t code) {
 
 int cursorSize(CursorShape shape) {
     return shape == CursorShape::Block ? kHalfCellSize : kUnderlineSize;
-}
-
-std::uint8_t commonestAttribute(std::span<const ScreenCell> cells) {
-    if (cells.empty()) {
-        return 0x07;
-    }
-    std::array<int, 256> count{};
-    for (const ScreenCell& cell : cells) {
-        ++count[cell.attribute];
-    }
-    return static_cast<std::uint8_t>(
-        std::distance(count.begin(), std::max_element(count.begin(), count.end())));
 }
 
 ConsoleCanvas::ConsoleCanvas(int rows, int columns)

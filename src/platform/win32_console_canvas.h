@@ -29,9 +29,6 @@ char16_t consoleGlyph(std::uint8_t code);
 // mode, the lower half of the cell in insert mode.
 int cursorSize(CursorShape shape);
 
-// The attribute most cells of `cells` have (the lowest of a tie); 07h for none.
-std::uint8_t commonestAttribute(std::span<const ScreenCell> cells);
-
 struct ConsoleCell {
     char16_t glyph = u' ';
     std::uint16_t attribute = 0x07;

@@ -6,7 +6,7 @@
 # are never the definition file, never written through a link or into a FIFO,
 # and replace the old file in one step; the preview is in colour on a
 # terminal only; warnings leave the status 0, so the recipe dudimenu prints
-# goes through.
+# goes through, and a box-drawing menu keeps its glyphs through it.
 source "$(dirname "$0")/lib.sh"
 
 check=$DUDI_BUILD/dudicheck
@@ -69,21 +69,34 @@ expect_eq "--fix status" "$?" 0
 expect_eq "--fix copy" "$(bytes_of "$d/selbox1.dat")" "$(bytes '***#14#Caf\202\r\necho caf\303\251\r\n')"
 expect_eq "--fix original unchanged" "$(cmp -s "$d/utf8.txt" "$d/utf8.orig" && echo same)" same
 expect_eq "--fix said" "$(head -1 "$d/fix.out")" \
-    "$d/utf8.txt: wrote $d/selbox1.dat (2 line ends made CR LF, 1 character converted)"
-# The UTF-8 title is named with what the screen shows.
+    "$d/utf8.txt: wrote $d/selbox1.dat (2 line ends made CR LF, 1 character of UTF-8 made code page 437)"
+# The UTF-8 title is named with what the screen shows: a broken menu.
 printf '***#14#Caf\xc3\xa9\r\n' >"$d/title.dat"
 "$check" "$d/title.dat" >"$d/report" 2>&1
-expect_eq "UTF-8 title warning" "$(grep -c 'shows each byte as a glyph of code page 437, "Caf├⌐"' "$d/report")" 1
+expect_eq "UTF-8 title: status" "$?" 1
+expect_eq "UTF-8 title error" "$(grep -c 'error: .*shows each byte as a glyph of code page 437, "Caf├⌐"' "$d/report")" 1
 
 # The recipe dudimenu prints: a copy with a warning (a title cut to 30
-# characters) is usable, so the mv runs.
+# characters) is usable, so the mv runs; the LF file itself is broken (1).
+# Nothing tells the user to put the copy where the recipe's mv puts it.
 d=$(fresh_dir)
 printf '***A title of thirty-one letters\necho a\n' >"$d/selbox1.dat"
-(cd "$d" && "$check" --fix selbox1.dat.new selbox1.dat >/dev/null && mv selbox1.dat.new selbox1.dat)
+"$check" "$d/selbox1.dat" >/dev/null
+expect_eq "LF alone: broken" "$?" 1
+(cd "$d" && "$check" --fix selbox1.dat.new selbox1.dat >"$d/.out" && mv selbox1.dat.new selbox1.dat)
 expect_eq "recipe: status" "$?" 0
 expect_eq "recipe: the file fixed" "$(bytes_of "$d/selbox1.dat")" \
     "$(bytes '***A title of thirty-one letters\r\necho a\r\n')"
 expect_eq "recipe: no copy left" "$(ls "$d")" selbox1.dat
+expect_eq "recipe: no note to move it" "$(grep -c 'put the file there' "$d/.out")" 0
+# A box-drawing menu with LF line ends whose bytes pair up as UTF-8 (═╗, ─┐):
+# code page 437, so the recipe keeps every glyph.
+printf '***\315\273 \333\333\262\261\260 Games\necho a\n***\304\277\necho b\n' >"$d/selbox1.dat"
+(cd "$d" && "$check" --fix selbox1.dat.new selbox1.dat >"$d/.out" && mv selbox1.dat.new selbox1.dat)
+expect_eq "box art recipe: status" "$?" 0
+expect_eq "box art recipe: the glyphs kept" "$(bytes_of "$d/selbox1.dat")" \
+    "$(bytes '***\315\273 \333\333\262\261\260 Games\r\necho a\r\n***\304\277\r\necho b\r\n')"
+expect_eq "box art recipe: said" "$(head -1 "$d/.out")" "selbox1.dat: wrote selbox1.dat.new (4 line ends made CR LF)"
 
 # Output files: the definition file under any name, links, a FIFO, a device.
 menu=$d/selbox1.dat
@@ -161,5 +174,11 @@ if script_command /dev/null true >/dev/null; then
     expect_eq "on a terminal, --color=never" "$(on_terminal xterm --color=never)" 0
     expect_eq "on a terminal, TERM=dumb" "$(on_terminal dumb)" 0
 fi
+
+# The README's sample report is the program's.
+d=$(fresh_dir)
+printf '***#14#Word processor\r\nwp\r\n***#40#Address book\r\n' >"$d/selbox1.dat"
+expect_eq "README's sample report" "$(cd "$d" && "$check" selbox1.dat)" \
+    "$(sed -n '/^    \$ dudicheck selbox1.dat$/,/^    [0-9]* error/p' "$DUDI_SOURCE/README.md" | sed '1d;s/^    //')"
 
 finish

@@ -69,9 +69,12 @@ printf '***Works\r\ntrue\r\n***Fails\r\nnosuchcommand\r\n' >"$d/selbox1.dat"
 MENU_ERR=- menu "$d"
 wait_for_screen "Type X to EXIT"
 tmux_keys 2 Enter
-wait_for_screen "dudimenu: the commands of selection 2 ended with status 127."
+wait_for_screen "dudimenu: the commands of selection 2 ended with status 127. They were:"
 wait_for_screen "Press Enter for the menu."
-expect_eq "failing command: its own message shown" "$(tmux_screen | grep -c 'nosuchcommand: not found')" 1
+expect_eq "failing command: its own message, in the selection's terms" \
+    "$(tmux_screen | grep -c '^selection 2: 1: nosuchcommand: not found')" 1
+expect_eq "failing command: its line named" "$(tmux_screen | grep -c '^  1: nosuchcommand$')" 1
+expect_eq "failing command: no temporary file named" "$(tmux_screen | grep -c 'selection\.sh')" 0
 # Given the time a redraw takes, the menu would be back by now.
 sleep 0.5
 expect_eq "failing command: no menu before Enter" "$(tmux_screen | grep -c 'Type X to EXIT')" 0
@@ -91,10 +94,20 @@ tmux_keys q
 expect_eq "Ctrl+C: status" "$(status_of "$d")" 130
 expect_eq "Ctrl+C: said" "$(cat "$d/.err")" "dudimenu: the menu was broken off (Ctrl+C)."
 
-# A heading without command lines ends the loop as Ctrl+C does: said, with
-# how to make a heading that does not.
+# A heading without command lines ends the loop as Ctrl+C does: said before
+# the menu (until Enter) and when it ends, with how to make a heading that
+# does not.
 d=$(fresh_dir)
 printf '***Mark\r\ntouch ran\r\n***Heading only\r\n' >"$d/selbox1.dat"
+MENU_ERR=- menu "$d"
+wait_for_screen "Press Enter for the menu."
+expect_eq "heading: said before the menu" \
+    "$(tmux_screen | grep -c '^dudimenu: in selbox1.dat, these selections have no command lines: 2 (line 3)\.$')" 1
+expect_eq "heading: what it does" "$(tmux_screen | grep -c 'empty, as Ctrl+C does, and so ends this loop')" 1
+tmux_keys Enter
+wait_for_screen "Type X to EXIT"
+tmux_keys x Enter
+expect_eq "heading: X ends with 0" "$(status_of "$d")" 0
 menu "$d"
 wait_for_screen "Type X to EXIT"
 tmux_keys 2 Enter
@@ -132,7 +145,7 @@ expect_eq "320: explanation" "$(sed -n '1p;4p' "$d/.err")" \
 # named, only the colour's remedy, wrapped between words. control.bat is
 # empty, and the selection before it is never run.
 d=$(fresh_dir)
-printf '***Mark\r\ntouch ran\r\n***#99#Broken\r\n' >"$d/selbox1.dat"
+printf '***Mark\r\ntouch ran\r\n***#99#Broken\r\nx\r\n' >"$d/selbox1.dat"
 MENU_ERR=- menu "$d"
 expect_eq "790: status" "$(status_of "$d")" 1
 screen=$(tmux_screen)
@@ -187,17 +200,25 @@ expect_eq "screen-only failure: recognised" \
 expect_eq "screen-only failure: nothing ran" "$(test -e "$d/ran" && echo ran)" ""
 chmod u+w "$d/b"
 
-# An LF-only definition file: refused with its recipe, which goes through,
-# and then the menu runs.
+# A definition file the selector reads as other than its text (LF line ends
+# alone, a UTF-8 title), as dudicheck judges it: refused with its recipe,
+# which names dudicheck by the path dudimenu found it at and goes through
+# without it on PATH, and then the menu runs.
+d=$(fresh_dir)
+printf '***Caf\303\251\r\ntouch ran\r\n' >"$d/selbox1.dat"
+(cd "$d" && "$DUDI_BUILD/dudimenu" </dev/null 2>"$d/.err")
+expect_eq "UTF-8 title: refused" "$?:$(grep -c 'error: the title of selection 1 is UTF-8 text' "$d/.err")" 1:1
 d=$(fresh_dir)
 printf '***Mark with a title longer than thirty characters\ntouch ran\n' >"$d/selbox1.dat"
 menu "$d"
 expect_eq "LF: status" "$(status_of "$d")" 1
-expect_eq "LF: remedy" "$(cat "$d/.err")" \
-    "dudimenu: selbox1.dat has LF line ends, which selbox1 reads as one line; convert it: dudicheck --fix selbox1.dat.new selbox1.dat && mv selbox1.dat.new selbox1.dat"
+expect_eq "LF: said" "$(sed -n 1p "$d/.err")" "dudimenu: selbox1 reads selbox1.dat as something other than its text:"
+expect_eq "LF: dudicheck's error" "$(grep -c '^  selbox1.dat:1: error: file lines 1 to 2 are one line' "$d/.err")" 1
+expect_eq "LF: remedy" "$(sed -n '$p' "$d/.err")" \
+    "  What to do: convert it: $DUDI_BUILD/dudicheck --fix selbox1.dat.new selbox1.dat && mv selbox1.dat.new selbox1.dat"
 expect_eq "LF: selector not started" "$(bytes_of "$d/control.bat")" "<absent>"
-recipe=$(sed -n 's/.*; convert it: //p' "$d/.err")
-(cd "$d" && PATH="$DUDI_BUILD:$PATH" sh -c "$recipe" >/dev/null)
+recipe=$(sed -n 's/.*What to do: convert it: //p' "$d/.err")
+(cd "$d" && sh -c "$recipe" >/dev/null)
 expect_eq "LF: the recipe goes through" "$?:$(ls "$d")" "0:selbox1.dat"
 if [ ! -e "$d/selbox1.dat.new" ]; then
     menu "$d"
@@ -290,10 +311,82 @@ expect_eq "--version" "$("$DUDI_BUILD/dudimenu" --version)" "dudimenu (Dudi sele
 "$DUDI_BUILD/dudimenu" --no-such >/dev/null 2>&1
 expect_eq "usage error" "$?" 2
 
+# Only a hand-off file this run of the selector made is run: stand-ins for
+# the selector that leave one older than the run, one with a second name, a
+# link, or none (which names where it was looked for). Nothing is run.
+d=$(fresh_dir)
+mkdir "$d/bin" "$d/work"
+printf '***Mark\r\ntouch ran\r\n' >"$d/work/selbox1.dat"
+printf 'touch ran\r\n' >"$d/other"
+while IFS='|' read -r how said; do
+    printf '#!/bin/sh\n[ -e selbox1.dat ] || exec "%s" "$@"\n%s\n' "$DUDI_BUILD/selbox1" "$how" >"$d/bin/selbox1"
+    chmod +x "$d/bin/selbox1"
+    (cd "$d/work" && DUDI_BIN="$d/bin" "$DUDI_BUILD/dudimenu" </dev/null >/dev/null 2>"$d/.err")
+    expect_eq "not this run's: $how" "$?:$(test -e "$d/work/ran" && echo ran):$(grep -c "$said" "$d/.err")" 1::1
+done <<EOF
+cp -p ../other control.bat|control.bat is not the hand-off file this run of selbox1 made
+ln ../other control.bat|control.bat is not the hand-off file this run of selbox1 made
+ln -s ../other control.bat|control.bat is not the hand-off file this run of selbox1 made
+:|selbox1 left no hand-off file (control.bat in $d/work): nothing is run.
+EOF
+rm -f "$d/work/control.bat"
+
+# An earlier control.bat that cannot be removed (a directory the user may not
+# write): said, and nothing is run, neither the old list nor a new one.
+if command -v setpriv >/dev/null && [ "$(id -u)" = 0 ]; then
+    d=$(fresh_dir)
+    chmod 755 "$d" && chmod o+x "$SCRATCH"
+    printf '***Mark\r\ntouch ran\r\n' >"$d/selbox1.dat"
+    printf 'touch old\r\n' >"$d/control.bat"
+    chmod 644 "$d/selbox1.dat" && chmod 666 "$d/control.bat"
+    (cd "$d" && setpriv --reuid=nobody --regid=nogroup --clear-groups "$DUDI_BUILD/dudimenu" </dev/null >/dev/null 2>"$SCRATCH/.err-nobody")
+    expect_eq "earlier control.bat kept: status" "$?" 1
+    expect_eq "earlier control.bat kept: said" \
+        "$(grep -c '^dudimenu: the earlier ./control.bat cannot be removed (Permission denied)' "$SCRATCH/.err-nobody")" 1
+    expect_eq "earlier control.bat kept: nothing run" "$(ls "$d")" "$(printf 'control.bat\nselbox1.dat')"
+    expect_eq "earlier control.bat kept: as it was" "$(bytes_of "$d/control.bat")" "$(bytes 'touch old\r\n')"
+fi
+
+# DUDI_DRIVE_C: drive C's menu and hand-off file are in its root. The check
+# of drive B touches none of drive C's files; the run finds the hand-off
+# file there and runs it.
+d=$(fresh_dir)
+mkdir "$d/c" "$d/here"
+printf '***Mark\r\ntouch ran\r\n' >"$d/c/selbox1.dat"
+printf 'echo old\r\n' >"$d/c/control.bat"
+printf 'echo mine\r\n' >"$d/here/control.bat"
+MENU_ENV="DUDI_DRIVE_C='$d/c'" menu "$d/here"
+wait_for_screen "Type X to EXIT"
+expect_eq "drive C: the menu's hand-off file made anew" "$(bytes_of "$d/c/control.bat")" ""
+expect_eq "drive C: the working directory's file untouched" "$(bytes_of "$d/here/control.bat")" "$(bytes 'echo mine\r\n')"
+tmux_keys 1 Enter
+wait_until "drive C: the selection run" test -e "$d/here/ran"
+wait_for_screen "Type X to EXIT"
+tmux_keys x Enter
+expect_eq "drive C: X ends with 0" "$(status_of "$d/here")" 0
+expect_eq "drive C: X in drive C's file" "$(bytes_of "$d/c/control.bat")" "$(bytes 'CLS\r\n')"
+# The check alone: the selector in a directory of no definition file.
+d=$(fresh_dir)
+mkdir "$d/c"
+printf '***Mark\r\ntouch ran\r\n' >"$d/c/selbox1.dat"
+printf 'echo old\r\n' >"$d/c/control.bat"
+(cd "$d" && DUDI_DRIVE_C="$d/c" DUDI_DRIVE_B=/nonexistent "$DUDI_BUILD/dudimenu" </dev/null >/dev/null 2>&1)
+expect_eq "drive C: the check touches none of its files" \
+    "$?:$(bytes_of "$d/c/control.bat")" "1:$(bytes 'echo old\r\n')"
+
 # The README's table of error numbers is the one dudimenu is built from.
 rows=$(sh "$DUDI_SOURCE/src/dudimenu/generate.sh" rows "$DUDI_BUILD/dudimenu-facts.sh" \
     "$DUDI_SOURCE/src/dudimenu/errors.txt")
 expect_eq "README's error table as src/dudimenu/errors.txt makes it (cmake --build build --target readme-errors)" \
     "$(sed -n '/^## Error numbers/,/^## /p' "$DUDI_SOURCE/README.md" | grep '^| [0-9]')" "$rows"
+
+# The README's sample error hand-off file is the one the selector writes.
+sample=$(sh "$DUDI_SOURCE/src/dudimenu/generate.sh" sample "$DUDI_BUILD/dudimenu-facts.sh")
+expect_eq "README's sample error hand-off file as the selector writes it (cmake --build build --target readme-errors)" \
+    "$(awk '/^## / { trap = ($0 == "## The error hand-off file") }
+            trap && /^    / { print; block = 1; next }
+            block { exit }' "$DUDI_SOURCE/README.md")" "$sample"
+expect_eq "the sample's number line, blanks and all" "$(printf '%s\n' "$sample" | grep 'error #')" \
+    "    REM  error # --->            53 "
 
 finish

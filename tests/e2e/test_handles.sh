@@ -112,7 +112,7 @@ for writer in none open; do
     if [ $writer = open ]; then
         exec 3<>"$d/selbox1.dat"
         printf '***First\r\n' >&3
-        wait_for_wchan "$pid" 'pipe_read|pipe_wait'
+        wait_for_wchan "$pid" 'pipe_read|pipe_wait|poll'
     else
         wait_for_wchan "$pid" 'fifo_open|pipe_wait|wait_for_partner'
     fi
@@ -137,5 +137,48 @@ wait_for_exit "$d"
 expect_eq "Ctrl+C at the key prompt: status" "$(cat "$d/.exit")" 0
 expect_eq "Ctrl+C at the key prompt: terminal restored" \
     "$(cat "$d/.stty-after")" "$(cat "$d/.stty-before")"
+
+# Ctrl+C typed the moment the key prompt shows, in its pause: a key by then,
+# thrown away with the others typed in the pause, never the end of the
+# process. A terminal of its own, read as soon as the program writes.
+d=$(fresh_dir)
+python3 - "$d" "$DUDI_BUILD/selbox1" >"$d/race" <<'PY'
+import os, pty, select, sys, time
+directory, program = sys.argv[1], sys.argv[2]
+pid, master = pty.fork()
+if pid == 0:
+    os.chdir(directory)
+    os.environ["DUDI_DRIVE_B"] = ""
+    os.execv(program, [program])
+def read():  # what the program wrote; nothing once it has ended (EIO)
+    try:
+        return os.read(master, 65536) if select.select([master], [], [], 0.01)[0] else b""
+    except OSError:
+        return b""
+shown, deadline = b"", time.monotonic() + 10
+while b"Hit any key" not in shown and time.monotonic() < deadline:
+    shown += read()
+os.write(master, b"\x03")
+def ended(seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            return status
+        read()
+    return None
+status = ended(0.5)
+if status is None:
+    os.write(master, b"q")  # the Ctrl+C fell in the pause
+    status = ended(5)
+if status is None:
+    os.kill(pid, 9)
+    print("hangs")
+elif os.WIFSIGNALED(status):
+    print("signal", os.WTERMSIG(status))
+else:
+    print("exit", os.WEXITSTATUS(status))
+PY
+expect_eq "Ctrl+C as the key prompt shows: a key" "$(cat "$d/race")" "exit 0"
 
 finish

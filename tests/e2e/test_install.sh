@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The install tree (cmake --install into a scratch root) and the Debian
 # package built from it with CPack: the files in their places, the installed
-# programs running, the manual pages rendering, the package's file list.
+# programs running, the manual pages rendering, the package's file list (the
+# lintian override in the package alone), and the README's way of removing
+# what cmake --install put in.
 source "$(dirname "$0")/lib.sh"
 
 expected_files="usr/bin/dudicheck
@@ -24,7 +26,6 @@ usr/share/doc/dudi/examples/posix/selbox1.dat
 usr/share/doc/dudi/examples/selbox1.dat
 usr/share/doc/dudi/examples/selbox2.dat
 usr/share/doc/dudi/examples/windows/selbox1.dat
-usr/share/lintian/overrides/dudi
 usr/share/man/man1/dudicheck.1.gz
 usr/share/man/man1/dudimenu.1.gz
 usr/share/man/man1/selbox1.1.gz
@@ -37,6 +38,7 @@ if ! DESTDIR="$root" cmake --install "$DUDI_BUILD" --prefix /usr >"$SCRATCH/inst
     fail "cmake --install"
     cat "$SCRATCH/install.log" >&2
 fi
+cp "$DUDI_BUILD/install_manifest.txt" "$SCRATCH/manifest"
 expect_eq "installed files" "$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" \
     "$expected_files"
 expect_eq "programs executable" "$(cd "$root/usr/bin" && find . -type f -perm -u+x | wc -l)" 5
@@ -91,9 +93,9 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null; then
         >"$SCRATCH/cpack.log" 2>&1; then
         deb=$(ls "$SCRATCH/package"/dudi_*.deb 2>/dev/null | head -1)
         expect_eq "package built" "$(test -f "$deb" && echo yes)" yes
-        expect_eq "package files" \
+        expect_eq "package files: those installed and lintian's override" \
             "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | LC_ALL=C sort)" \
-            "$expected_files"
+            "$(printf '%s\nusr/share/lintian/overrides/dudi\n' "$expected_files" | LC_ALL=C sort)"
         expect_eq "package name and version" \
             "$(dpkg-deb -f "$deb" Package Version | tr '\n' ' ')" "Package: dudi Version: 1.0.0 "
         expect_eq "package depends on nothing" "$(dpkg-deb -f "$deb" Depends)" ""
@@ -104,5 +106,15 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null; then
 else
     echo "note: cpack or dpkg-deb missing; no package built"
 fi
+
+# The README's removal: the files the install manifest lists, then the
+# documentation's own directory; nothing is left (the manifest names the
+# files without DESTDIR).
+removal=$(sed -n '/^## Installing/,/^## /p' "$DUDI_SOURCE/README.md" | grep '^    .*install_manifest.txt')
+expect_eq "README: removal by the manifest" "$removal" \
+    "    tr '\n' '\0' <build/install_manifest.txt | xargs -0 rm -f --"
+sed "s|^|$root|" "$SCRATCH/manifest" | tr '\n' '\0' | xargs -0 rm -f --
+rm -r "$root/usr/share/doc/dudi"
+expect_eq "removed: no file left" "$(find "$root" -type f)" ""
 
 finish

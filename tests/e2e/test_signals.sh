@@ -41,30 +41,43 @@ status_of() { # SIGNAL: the shell's status for a program killed by it
 
 # Before drawing: the definition file is a FIFO that the test writes half of,
 # so that the program waits in the middle of loading it (statements 90 to 110).
-for signal in TERM HUP INT; do
+# Every signal that ends a program ends it there, those it otherwise takes
+# where it waits for a key and a SIGINT sent with kill included: the terminal
+# given back, control.bat as it was, nothing drawn.
+for signal in TERM HUP INT USR1 USR2 ALRM VTALRM; do
     d=$(setup)
     mkfifo "$d/selbox1.dat"
     tmux_start "$d" selbox1 "DUDI_DRIVE_B=$d/b"
     pid=$(program_pid "$d")
     exec 3>"$d/selbox1.dat"
     printf '***First\r\necho 1\r\n' >&3
-    wait_for_wchan "$pid" 'pipe_read|pipe_wait'
+    wait_for_wchan "$pid" 'pipe_read|pipe_wait|poll'
     kill -s "$signal" "$pid"
-    if [ "$signal" = INT ]; then
-        # Held like a Ctrl+Break typed ahead: it breaks off the first question.
-        printf '***Second\r\necho 2\r\n' >&3
-        exec 3>&-
-        wait_for_screen "? *Break*"
-        wait_for_key_prompt "$pid"
-        tmux_keys q
-        ended "$d" "SIGINT while loading" 0 ''
-    else
-        wait_for_exit "$d"
-        exec 3>&-
-        ended "$d" "SIG$signal while loading" "$(status_of "$signal")" 'old\r\n'
-        expect_eq "SIG$signal while loading: nothing drawn" "$(tmux_screen | grep -c '[║═]')" 0
-    fi
+    wait_for_exit "$d"
+    exec 3>&-
+    ended "$d" "SIG$signal while loading" "$(status_of "$signal")" 'old\r\n'
+    expect_eq "SIG$signal while loading: nothing drawn" "$(tmux_screen | grep -c '[║═]')" 0
 done
+
+# A timeout on a run whose definition file never ends: the alarm ends it at
+# once, however long the file would take.
+now_ms() { python3 -c 'import time; print(int(time.time() * 1000))'; }
+if timeout --foreground --preserve-status 1 true 2>/dev/null; then
+    d=$(setup)
+    mkfifo "$d/selbox1.dat"
+    started=$(now_ms)
+    tmux_command "$d" "timeout --foreground --preserve-status -s ALRM 1 \
+        env DUDI_DRIVE_B='$d/b' '$DUDI_BUILD/selbox1'"
+    exec 3>"$d/selbox1.dat"
+    printf '***First\r\n' >&3
+    ended "$d" "timeout -s ALRM while loading" "$(status_of ALRM)" 'old\r\n'
+    took=$(($(now_ms) - started))
+    exec 3>&-
+    expect_eq "timeout -s ALRM while loading: ended within a second of the alarm" \
+        "$([ "$took" -lt 2000 ] && echo yes || echo "no: $took ms")" yes
+else
+    echo "SKIP: no timeout with --foreground and --preserve-status here"
+fi
 
 # At the prompt.
 for signal in TERM HUP INT; do

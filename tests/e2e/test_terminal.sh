@@ -130,12 +130,47 @@ for option in --help --version; do
     expect_eq "$option: no error hand-off" "$(ls "$d/b")" ""
 done
 
+# recorded FILE COMMAND: the shell COMMAND on a terminal of its own inside
+# this one, of the same size, every byte it writes kept in FILE too (as
+# script(1) does, whose options differ from system to system).
+cat >"$SCRATCH/record.py" <<'PY'
+import fcntl, os, pty, select, sys, termios, tty
+log, command = open(sys.argv[1], "wb"), sys.argv[2]
+size = fcntl.ioctl(0, termios.TIOCGWINSZ, b"\0" * 8)
+pid, master = pty.fork()
+if pid == 0:
+    fcntl.ioctl(0, termios.TIOCSWINSZ, size)
+    os.execvp("sh", ["sh", "-c", command])
+settings = termios.tcgetattr(0)
+tty.setraw(0)
+try:
+    while True:
+        ready = select.select([master, 0], [], [])[0]
+        if 0 in ready:
+            os.write(master, os.read(0, 1024))
+        if master in ready:
+            try:
+                data = os.read(master, 65536)
+            except OSError:
+                break
+            if not data:
+                break
+            log.write(data)
+            os.write(1, data)
+finally:
+    termios.tcsetattr(0, termios.TCSAFLUSH, settings)
+    log.close()
+status = os.waitpid(pid, 0)[1]
+sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + os.WTERMSIG(status))
+PY
+recorded() { echo "PYTHONCOERCECLOCALE=0 python3 '$SCRATCH/record.py' '$1' \"$2\""; }
+
 # TERM=dumb: the menu as lines of text, with no escape sequence; the answer
-# works. The raw bytes are taken by script(1) between tmux and the program.
+# works. The raw bytes are taken between tmux and the program.
 d=$(fresh_dir)
 menu12 >"$d/selbox1.dat"
 mkdir "$d/b"
-tmux_command "$d" "env TERM=dumb DUDI_DRIVE_B='$d/b' script -qfec '$DUDI_BUILD/selbox1' .raw"
+tmux_command "$d" "$(recorded .raw "env TERM=dumb DUDI_DRIVE_B='$d/b' '$DUDI_BUILD/selbox1'")"
 wait_for_screen "Type X to EXIT"
 tmux_keys 3 Enter
 ends "$d" "TERM=dumb"
@@ -156,12 +191,12 @@ ends "$d" "key prompt after STOP"
 # An 8-bit locale: the glyphs in its character set, never a byte from 80h to
 # 9Fh. KOI8-R has the menu's double box lines; the locale need not be
 # installed (its name decides when the C library cannot load it). The raw
-# bytes are taken by script(1) between tmux and the program.
+# bytes are taken between tmux and the program.
 c1_bytes() { od -An -v -tx1 "$1" | tr ' ' '\n' | grep -c '^[89][0-9a-f]$'; }
 d=$(fresh_dir)
 menu12 >"$d/selbox1.dat"
 mkdir "$d/b"
-tmux_command "$d" "env LC_ALL= LC_CTYPE= LANG=ru_RU.KOI8-R DUDI_DRIVE_B='$d/b' script -qfec '$DUDI_BUILD/selbox1' .raw"
+tmux_command "$d" "$(recorded .raw "env LC_ALL= LC_CTYPE= LANG=ru_RU.KOI8-R DUDI_DRIVE_B='$d/b' '$DUDI_BUILD/selbox1'")"
 wait_for_screen "Type X to EXIT"
 tmux_keys 3 Enter
 ends "$d" "KOI8-R terminal"

@@ -19,8 +19,11 @@
 
 namespace dudi::test {
 
+// A colour given in direct colour (SGR 38;2;r;g;b, 48;2;r;g;b): kDirect + 0xRRGGBB.
+inline constexpr int kDirect = 1 << 24;
+
 // One cell as the terminal shows it; colours as their SGR numbers (39 and 49:
-// the terminal's own).
+// the terminal's own), or kDirect + RGB.
 struct Glyph {
     char32_t ch = U' ';
     int fg = 39;
@@ -236,6 +239,17 @@ private:
                     fg = p;
                 } else if (p >= 40 && p <= 47) {
                     bg = p;
+                } else if ((p == 38 || p == 48) && param(k + 1, -1) == 2) {
+                    int rgb = 0;
+                    for (std::size_t n = k + 2; n < k + 5; ++n) {
+                        const int part = param(n, -1);
+                        if (part < 0 || part > 255) {
+                            return fault("a direct colour without three parts of 0 to 255");
+                        }
+                        rgb = rgb << 8 | part;
+                    }
+                    (p == 38 ? fg : bg) = kDirect + rgb;
+                    k += 4;
                 } else {
                     return fault("SGR " + std::to_string(p));
                 }
@@ -258,14 +272,21 @@ private:
 // Whether `glyph` is how the presenter shows `cell`: a blank (code 0 or 20h)
 // by its background alone, any other code by its glyph and all of its
 // attribute, PC colours in ANSI order (bits 0 and 2 swapped), the bright
-// foregrounds as 90-97.
-inline bool showsCell(const Glyph& glyph, ScreenCell cell) {
+// foregrounds as 90-97, or the PC's own colours written out in direct colour.
+// With `direct`, the colours are the PC's own in direct colour.
+inline bool showsCell(const Glyph& glyph, ScreenCell cell, bool direct = false) {
     constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    const int bg = 40 + kPcToAnsi[(cell.attribute >> 4) & 7];
+    constexpr int kPcRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    const int background = (cell.attribute >> 4) & 7;
+    const int foreground = cell.attribute & 15;
+    const int bg = direct ? kDirect + kPcRgb[background] : 40 + kPcToAnsi[background];
     if (cell.code == 0 || cell.code == ' ') {
         return glyph.ch == U' ' && glyph.bg == bg;
     }
-    const int fg = ((cell.attribute & 8) != 0 ? 90 : 30) + kPcToAnsi[cell.attribute & 7];
+    const int fg = direct ? kDirect + kPcRgb[foreground]
+                          : (foreground >= 8 ? 90 : 30) + kPcToAnsi[foreground & 7];
     return glyph.ch == char32_t{cp437ToUnicode(cell.code)} && glyph.fg == fg && glyph.bg == bg &&
            glyph.blink == ((cell.attribute & 0x80) != 0);
 }

@@ -6,7 +6,8 @@
 // Invariants after every key: at most 255 bytes of text, the cursor from 0 to
 // the length, only characters that can be typed in the text (no NUL, no
 // editing control code); a refused key changes neither text nor cursor (but
-// a Tab cut short by the limit, which types what fits); Enter and the break
+// a Tab cut short by the limit, which types what fits); a refused key beeps
+// once, a Tab cut short once for each blank it could not type; Enter and the break
 // change nothing and switch insert mode off; only Enter enters and only
 // Ctrl+C and Ctrl+Break break off.
 #include <cstddef>
@@ -68,6 +69,11 @@ void checkKey(LineEditor& editor, Key key) {
     }
     if (tab && outcome == LineEditor::Outcome::Refused) {
         check(after.text.size() == LineEditor::kMaxLength, "a Tab is cut short only by the limit");
+        check(editor.beeps() == 8 - before.cursor % 8 - (after.cursor - before.cursor),
+              "a Tab cut short beeps for each blank it could not type");
+    } else {
+        check(editor.beeps() == (outcome == LineEditor::Outcome::Refused ? 1U : 0U),
+              "a refused key beeps once, any other key not at all");
     }
 }
 

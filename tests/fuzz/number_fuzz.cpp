@@ -4,7 +4,8 @@
 // Invariants: only errors 6 and 13 escape readNumber and only 6 roundToInt16;
 // a plain decimal number (sign, at most 18 digits, a point, an exponent, and
 // nothing else) whose value lies well inside the range of doubles reads as the
-// C library reads it in extended precision, rounded to double; roundToInt16
+// C library reads it in extended precision, rounded to double (where long
+// double is the x87 extended type); roundToInt16
 // fails exactly outside -32768.5 to 32767.5, and otherwise gives the nearest
 // integer, the even one on a tie; blanks, tabs, LFs and CRs inside a decimal
 // number change nothing.
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,6 +86,11 @@ std::optional<std::string> plainDecimal(std::string_view text) {
 // The value of a plain decimal number well inside the range of doubles, in
 // extended precision as the C library reads it.
 std::optional<long double> plainReference(std::string_view text) {
+    constexpr bool kLongDoubleIsX87 = std::numeric_limits<long double>::digits == 64 &&
+                                      std::numeric_limits<long double>::max_exponent == 16384;
+    if (!kLongDoubleIsX87) {
+        return std::nullopt;  // another rounding than the reader's
+    }
     const std::optional<std::string> spelled = plainDecimal(text);
     if (!spelled) {
         return std::nullopt;

@@ -1,5 +1,6 @@
 // Fuzz target: the screen writer and the terminal presenter. The input picks
-// a terminal size (or none the presenter can tell), then a run of screen
+// a terminal size (or none the presenter can tell), the terminal's sixteen
+// colours or the PC's own in direct colour, then a run of screen
 // operations (texts, line ends, tabs, cursor moves, colours, pictures, clears,
 // single characters, CRs, the blanked bottom row), presents of the screen,
 // losses of what the terminal shows (with a new terminal size), beeps, and at
@@ -65,14 +66,15 @@ VirtualTerminal strictTerminal(int rows, int columns) {
 }
 
 // `released`: at the hand-back the cursor is shown, held to the terminal.
-void checkShows(const VirtualTerminal& vt, const Frame& frame, bool released = false) {
+// `direct`: the colours are the PC's own, in direct colour.
+void checkShows(const VirtualTerminal& vt, const Frame& frame, bool direct, bool released = false) {
     const int rows = std::min(frame.rows, vt.rows());
     const int columns = std::min(frame.columns, vt.columns());
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= columns; ++c) {
             const ScreenCell cell =
                 frame.cells[static_cast<std::size_t>((r - 1) * frame.columns + (c - 1))];
-            check(showsCell(vt.at(r, c), cell), "the terminal shows every cell that fits");
+            check(showsCell(vt.at(r, c), cell, direct), "the terminal shows every cell that fits");
         }
     }
     if (released) {
@@ -96,7 +98,10 @@ public:
     explicit Session(FuzzedDataProvider& in) : in_(in) {
         const std::optional<DisplayGeometry> size = terminalSize();
         output_ = std::make_unique<CapturingOutput>(size);
-        display_ = std::make_unique<TerminalDisplay>(*output_);
+        direct_ = in_.ConsumeBool();
+        display_ = std::make_unique<TerminalDisplay>(
+            *output_, CharacterSet::Utf8,
+            direct_ ? TerminalColours::Direct : TerminalColours::Sixteen);
         const DisplayGeometry shown = size.value_or(DisplayGeometry{25, 80});
         vt_ = std::make_unique<VirtualTerminal>(strictTerminal(shown.rows, shown.columns));
         const DisplayGeometry model = display_->geometry();
@@ -114,7 +119,7 @@ public:
         if (presented_) {
             const Frame frame = frameOf(true, CursorShape::Underline);
             replay([&] { display_->release(frame); });
-            checkShows(*vt_, frame, true);
+            checkShows(*vt_, frame, direct_, true);
             check(vt_->fg == 39 && vt_->bg == 49 && !vt_->blink, "colours reset at the hand-back");
             check(vt_->shape == 0, "the terminal's own cursor shape at the hand-back");
         }
@@ -223,7 +228,7 @@ private:
                 const int bells = vt_->bells;
                 replay([&] { display_->present(frame); });
                 presented_ = true;
-                checkShows(*vt_, frame);
+                checkShows(*vt_, frame, direct_);
                 check(vt_->bells == bells, "no BEL in a present");
                 if (visible && frame.cursorRow <= vt_->rows() &&
                     frame.cursorColumn <= vt_->columns()) {
@@ -266,6 +271,7 @@ private:
     std::unique_ptr<VirtualTerminal> vt_;
     std::unique_ptr<Screen> screen_;
     bool presented_ = false;
+    bool direct_ = false;
 };
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include "platform/posix/descriptor_output.h"
 
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -10,24 +9,24 @@
 #include <thread>
 
 #include "platform/terminal_display.h"
+#include "posix/pseudo_terminal.h"
 
 namespace dudi {
 namespace {
 
 TEST(DescriptorOutput, SizeFromThePtyAndEveryByteThroughAPipe) {
-    int master = -1;
-    int slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    winsize ws{};
-    ws.ws_row = 43;
-    ws.ws_col = 132;
-    ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &ws), 0);
-    DescriptorOutput output(slave, nullptr);
-    const DisplayGeometry g = TerminalDisplay(output).geometry();
-    EXPECT_EQ(g.rows, 43);
-    EXPECT_EQ(g.columns, 80);
-    ::close(slave);
-    ::close(master);
+    {
+        const Pty pty;
+        ASSERT_TRUE(pty.ok());
+        winsize ws{};
+        ws.ws_row = 43;
+        ws.ws_col = 132;
+        ASSERT_EQ(::ioctl(pty.master(), TIOCSWINSZ, &ws), 0);
+        DescriptorOutput output(pty.slave(), nullptr);
+        const DisplayGeometry g = TerminalDisplay(output).geometry();
+        EXPECT_EQ(g.rows, 43);
+        EXPECT_EQ(g.columns, 80);
+    }
 
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);

@@ -15,56 +15,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/posix/descriptor_output.h"
 #include "platform/posix/standard_handles.h"
+#include "posix/pseudo_terminal.h"
 
 namespace dudi {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A pseudo-terminal pair in its default (cooked) settings; the test types on
-// the master side, the keyboard reads the slave side.
-class Pty {
-public:
-    Pty() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-            return;
-        }
-        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
-    }
-    ~Pty() {
-        if (slave_ >= 0) {
-            ::close(slave_);
-        }
-        if (master_ >= 0) {
-            ::close(master_);
-        }
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    bool ok() const { return slave_ >= 0; }
-    int slave() const { return slave_; }
-    void type(std::string_view bytes) const {
-        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    termios settings() const {
-        termios t{};
-        ::tcgetattr(slave_, &t);
-        return t;
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-};
 
 bool sameSettings(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -138,12 +100,30 @@ TEST_F(PosixKeyboardTest, TellsEscFromTheStartOfASequenceByTheWait) {
     });
     EXPECT_EQ(keyboard.readKey(), Key::of(KeyCode::Left));
     slowLine.join();
+
+    // A sequence that makes no key (Ctrl+Up, split after its Esc) ends its
+    // wait: the next sequence split the same way has the whole wait again.
+    std::thread droppedThenSlow([&] {
+        pty.type("\x1b");
+        std::this_thread::sleep_for(10ms);
+        pty.type("[1;5A");
+        std::this_thread::sleep_for(80ms);
+        pty.type("\x1b");
+        std::this_thread::sleep_for(10ms);
+        pty.type("[D");
+    });
+    EXPECT_EQ(keyboard.readKey(), Key::of(KeyCode::Left));
+    droppedThenSlow.join();
 }
 
 TEST_F(PosixKeyboardTest, SignalsBecomeKeys) {
     PosixTerminal terminal(pty.slave());
     PosixKeyboard keyboard(terminal, true);
     pty.type("a");
+    // Sent before the keys are read (while the menu is drawn): held for the
+    // first question. Each SIGINT is one Ctrl+Break, before and after.
+    std::raise(SIGINT);
+    EXPECT_EQ(keyboard.readKey(), Key::of(KeyCode::CtrlBreak));
     std::raise(SIGWINCH);
     EXPECT_EQ(keyboard.readKey(), Key::of(KeyCode::Redraw));
     std::raise(SIGINT);
@@ -270,11 +250,52 @@ ChildRun inChild(Body body) {
     return run;
 }
 
+// A definition file that waits for its bytes (a FIFO whose writer stays):
+// every signal that ends a program ends the wait, a SIGINT sent before it
+// included, with the terminal given back; one whose bytes are there is read
+// at once.
+TEST_F(PosixKeyboardTest, ASignalThatEndsTheProgramEndsTheWaitOfALoad) {
+    struct Case {
+        int signal;
+        bool beforeTheWait;
+    };
+    for (const Case c : {Case{SIGUSR1, false}, Case{SIGALRM, false}, Case{SIGVTALRM, false},
+                         Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGINT, true}}) {
+        const ChildRun run = inChild([&] {
+            int input[2];
+            if (::pipe(input) != 0) {
+                std::_Exit(2);
+            }
+            PosixTerminal terminal(pty.slave());
+            if (c.beforeTheWait) {
+                std::raise(c.signal);
+            }
+            const pthread_t waiting = ::pthread_self();
+            std::thread([waiting, c] {
+                std::this_thread::sleep_for(50ms);
+                ::pthread_kill(waiting, c.signal);
+            }).detach();
+            terminal.waitReadable(input[0]);
+        });
+        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal)
+            << "signal " << c.signal << ": status " << run.status;
+        EXPECT_TRUE(sameSettings(pty.settings(), before)) << "signal " << c.signal;
+    }
+    const ChildRun ready = inChild([&] {
+        int input[2];
+        if (::pipe(input) != 0 || ::write(input[1], "x", 1) != 1) {
+            std::_Exit(2);
+        }
+        PosixTerminal terminal(pty.slave());
+        terminal.waitReadable(input[0]);
+    });
+    EXPECT_EQ(ready.reported, 'r');
+}
+
 TEST(DescriptorOutput, AnEndRequestEndsTheWaitForATerminalNobodyReads) {
-    int master = -1;
-    int slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    const ChildRun run = inChild([slave] {
+    const Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const ChildRun run = inChild([slave = pty.slave()] {
         int input[2];
         if (::pipe(input) != 0) {
             std::_Exit(2);
@@ -294,8 +315,6 @@ TEST(DescriptorOutput, AnEndRequestEndsTheWaitForATerminalNobodyReads) {
     EXPECT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
     EXPECT_LT(run.took, 2s);
-    ::close(slave);
-    ::close(master);
 }
 
 TEST(DescriptorOutput, APipeWithoutItsReaderSwallowsTheBytes) {

@@ -253,6 +253,20 @@ TEST(Checker, FindingsOfSmallFiles) {
          "***" + thirtyOne + "\r\n",
          {{K::TitleCut, 1}},
          MenuOutcome::Kind::Shown},
+        {"30 cut titles, one warning",
+         [&] {
+             std::string text;
+             for (int i = 0; i < 30; ++i) {
+                 text += "***" + thirtyOne + "\r\necho\r\n";
+             }
+             return text;
+         }(),
+         {{K::TitleCut, 1}},
+         MenuOutcome::Kind::Shown},
+        {"headings alone",
+         "***A\r\n***B\r\nx\r\n***C\r\n",
+         {{K::NoCommandLines, 1}},
+         MenuOutcome::Kind::Shown},
         {"LF line ends",
          "***A\ncd x\n***B\n",
          {{K::LinesJoined, 1}, {K::ControlInTitle, 1}},
@@ -296,6 +310,11 @@ TEST(Checker, FindingsOfSmallFiles) {
          "***A\r\necho Caf\xC3\xA9\r\n",
          {{K::Utf8Command, 2}},
          MenuOutcome::Kind::Shown},
+        {"UTF-8 command lines of two selections, one note",
+         "***A\r\necho Caf\xC3\xA9\r\n***B\r\necho \xC3\xA9t\xC3\xA9\r\necho "
+         "d\xC3\xA9j\xC3\xA0\r\n",
+         {{K::Utf8Command, 2}},
+         MenuOutcome::Kind::Shown},
         {"code page 437 title", "***Caf\x82\r\n", {}, MenuOutcome::Kind::Shown},
         {"byte order mark, no stray prefix",
          "\xEF\xBB\xBF***A\r\nx\r\n",
@@ -321,17 +340,45 @@ TEST(Checker, FindingsOfSmallFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const DefinitionCheck result = check(c.bytes).check;
+        // A heading alone is named where a case is about it; most fixtures have some.
+        const bool headings = std::any_of(c.findings.begin(), c.findings.end(),
+                                          [](auto& f) { return f.first == K::NoCommandLines; });
         std::vector<std::pair<FindingKind, int>> found;
         for (const Finding& f : result.findings) {
-            found.emplace_back(f.kind, f.line);
+            if (f.kind != K::NoCommandLines || headings) {
+                found.emplace_back(f.kind, f.line);
+            }
         }
         EXPECT_EQ(found, c.findings);
         EXPECT_EQ(result.outcome.kind, c.outcome);
         const bool onlyNotes = std::all_of(c.findings.begin(), c.findings.end(), [](auto& f) {
             return f.first == K::Preamble || f.first == K::Utf8Command;
         });
-        EXPECT_EQ(result.problems(), !onlyNotes);
+        const bool problems =
+            std::any_of(result.findings.begin(), result.findings.end(), [&](const Finding& f) {
+                return f.severity != Severity::Note && (f.kind != K::NoCommandLines || headings);
+            });
+        EXPECT_EQ(problems, !onlyNotes);
     }
+}
+
+TEST(Checker, OneFindingNamesTheSelectionsItHolds) {
+    const std::string cut = "***" + std::string(31, 't') + "\r\n";
+    const DefinitionCheck result =
+        check(cut + "x\r\n" + cut + "x\r\n***A\r\nx\r\n" + cut + "x\r\n" + cut + "x\r\n" + cut)
+            .check;
+    std::vector<std::string> messages;
+    for (const Finding& f : result.findings) {
+        messages.push_back(f.message);
+    }
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{
+                  "the titles of selections 1, 2 and 4 to 6 have more than 30 characters: the "
+                  "menu shows the first 30 of each",
+                  "selection 6 has no command lines: choosing it leaves control.bat empty, as "
+                  "Ctrl+C does, which ends a dudimenu or menu.bat loop (for a heading that does "
+                  "not, give it a command line that does nothing: \":\" alone for a shell, REM "
+                  "for DOS)"}));
 }
 
 TEST(Checker, OutcomeNamesTheErrorTheBuildReports) {
@@ -442,7 +489,11 @@ TEST(Checker, Report) {
         "shows the first 30, \"Word processor for the whole o\"\n"
         "menu/selbox1.dat:18: warning: selection 1 has 16 command lines: only the first 15 "
         "are kept, file line 18 is dropped\n"
-        "2 warnings.\n");
+        "menu/selbox1.dat:19: warning: selection 2 has no command lines: choosing it leaves "
+        "control.bat empty, as Ctrl+C does, which ends a dudimenu or menu.bat loop (for a "
+        "heading that does not, give it a command line that does nothing: \":\" alone for a "
+        "shell, REM for DOS)\n"
+        "3 warnings.\n");
 }
 
 // The selector's own screen for the same file when it waits for the first key.
@@ -628,6 +679,10 @@ TEST(CheckerCommandLine, ExitStatusAndOutput) {
         {{}, 2, "dudicheck: no definition file given\nTry 'dudicheck --help' for more.\n"},
         {{"--help"}, 0, "Usage: dudicheck [--build selbox1|selbox2|utlbox]"},
         {{"-h", "nonsense"}, 0, "Usage: dudicheck"},
+        {{"/?"}, 0, "Usage: dudicheck"},
+        {{"--", "/?"}, 2, "dudicheck: /?: No such file"},
+        {{"--encoding", "latin1", "good/selbox1.dat"}, 2, "no encoding 'latin1'"},
+        {{"lf.dat"}, 1, "lf.dat:1: error: file lines 1 to 2 are one line to the selector"},
         {{"--version"}, 0, "dudicheck (Dudi selector) "},
         {{"--verbose", "good/selbox1.dat"}, 2, "unknown option '--verbose'"},
         {{"--build", "selbox3", "good/selbox1.dat"}, 2, "no build 'selbox3'"},
@@ -688,8 +743,8 @@ TEST(CheckerCommandLine, ExitStatusAndOutput) {
         {{"--fix", "out/euro.dat", "euro.dat"},
          1,
          "euro.dat:1: error: \"\xE2\x82\xAC\" (U+20AC) has no glyph in code page 437: the "
-         "copy is not written (--force writes \"?\")\n1 character without a glyph; out/euro.dat "
-         "not written.\n"},
+         "copy is not written (--force writes \"?\"); if the file is code page 437 text, "
+         "--encoding cp437 says so\n1 character without a glyph; out/euro.dat not written.\n"},
         {{"--fix", "out/euro.dat", "--force", "euro.dat"}, 0, "euro.dat: wrote out/euro.dat"},
         {{"--force", "euro.dat"}, 2, "'--force' goes with '--fix'"},
         {{"--fix", "x.dat", "--preview", "euro.dat"}, 2, "'--fix' and '--preview'"},
@@ -810,6 +865,79 @@ TEST(CheckerCommandLine, AnyBytesGiveAStatusAndNoControlCharacters) {
     }
 }
 
+// The text judged on the whole file: the status of the check, and what --fix
+// makes of it. A box-drawing title whose bytes happen to pair up as UTF-8 is
+// code page 437 and is never converted; a file of valid UTF-8 is converted
+// whole; what the user says with --encoding goes.
+TEST(CheckerCommandLine, EncodingVerdictsOnTheWholeFile) {
+    const std::string unwritten = "(not written)";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string_view encoding;  // --encoding, or empty
+        int checkStatus;
+        int fixStatus;
+        std::string copy;  // or unwritten
+        const char* fixSays;
+    } cases[] = {
+        {"block art", "***\xDB\xDB\xB2\xB1\xB0 Games\r\necho\r\n", "", 0, 0,
+         "***\xDB\xDB\xB2\xB1\xB0 Games\r\necho\r\n", "(unchanged)"},
+        {"a corner that pairs up", "***\xCD\xBB\r\necho\r\n", "", 0, 0, "***\xCD\xBB\r\necho\r\n",
+         "(unchanged)"},
+        {"pairs beside blanks", "***\xC4\xBF Menu \xC3\xB4\r\necho\r\n", "", 0, 0,
+         "***\xC4\xBF Menu \xC3\xB4\r\necho\r\n", "(unchanged)"},
+        {"UTF-8 title", "***Caf\xC3\xA9\r\necho\r\n", "", 1, 0, "***Caf\x82\r\necho\r\n",
+         "(1 character of UTF-8 made code page 437)"},
+        {"UTF-8 pair beside a letter", "***M\xC3\xBCll\r\necho\r\n", "", 1, 0,
+         "***M\x81ll\r\necho\r\n", "(1 character of UTF-8 made code page 437)"},
+        {"a pair in a UTF-8 file", "***\xC3\xB4 Caf\xC3\xA9\r\necho\r\n", "", 1, 0,
+         "***\x93 Caf\x82\r\necho\r\n", "(2 characters of UTF-8 made code page 437)"},
+        {"UTF-8 beside block art is code page 437", "***\xDB\xDB Caf\xC3\xA9\r\necho\r\n", "", 0, 0,
+         "***\xDB\xDB Caf\xC3\xA9\r\necho\r\n", "(unchanged)"},
+        {"said code page 437", "***Caf\xC3\xA9\r\necho\r\n", "cp437", 0, 0,
+         "***Caf\xC3\xA9\r\necho\r\n", "(unchanged)"},
+        {"said UTF-8: a corner without a glyph", "***\xCD\xBB\r\necho\r\n", "utf-8", 1, 1,
+         unwritten, "(U+037B) has no glyph in code page 437"},
+        {"said UTF-8, and it is not", "***\xDB\xDB\r\necho\r\n", "utf-8", 1, 1, unwritten,
+         "not wholly UTF-8"},
+        {"no glyph", "***Price \xE2\x82\xAC\r\necho\r\n", "", 1, 1, unwritten,
+         "--encoding cp437 says so"},
+        {"LF alone", "***A\necho\n", "", 1, 0, "***A\r\necho\r\n", "(2 line ends made CR LF)"},
+        {"a byte order mark", "\xEF\xBB\xBF***A\r\necho\r\n", "", 1, 0, "***A\r\necho\r\n",
+         "(byte order mark removed)"},
+        {"a mark before block art", "\xEF\xBB\xBF***\xDB\xDB\r\necho\r\n", "", 1, 0,
+         "***\xDB\xDB\r\necho\r\n",
+         "(byte order mark removed, the text after it kept as code page 437, since it is not "
+         "UTF-8)"},
+        {"UTF-16", "\xFF\xFE*\0*\0*\0A\0\r\0\n\0e\0\r\0\n\0"s, "", 1, 0, "***A\r\ne\r\n",
+         "(byte order mark removed, read as UTF-16 (little endian) with a byte order mark, "
+         "written one byte a character)"},
+        {"a cut title, a warning", "***" + std::string(31, 't') + "\r\necho\r\n", "", 0, 0,
+         "***" + std::string(31, 't') + "\r\necho\r\n", "(unchanged)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFiles files;
+        files.files["selbox1.dat"] = c.bytes;
+        const auto run = [&](std::vector<std::string_view> arguments, std::string& shown) {
+            if (!c.encoding.empty()) {
+                arguments.insert(arguments.begin(), {"--encoding", c.encoding});
+            }
+            arguments.push_back("selbox1.dat");
+            std::ostringstream out;
+            std::ostringstream err;
+            const int status = runChecker(arguments, files, out, err);
+            shown = out.str() + err.str();
+            return status;
+        };
+        std::string shown;
+        EXPECT_EQ(run({}, shown), c.checkStatus) << shown;
+        EXPECT_EQ(run({"--fix", "new.dat"}, shown), c.fixStatus) << shown;
+        EXPECT_NE(shown.find(c.fixSays), std::string::npos) << shown;
+        EXPECT_EQ(files.files.count("new.dat") != 0 ? files.files["new.dat"] : unwritten, c.copy);
+    }
+}
+
 TEST(DefinitionFix, CorrectedCopies) {
     struct Case {
         const char* name;
@@ -855,7 +983,7 @@ TEST(DefinitionFix, CorrectedCopies) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const DefinitionFix fix = fixDefinition(c.bytes, c.commands);
+        const DefinitionFix fix = fixDefinition(c.bytes, detectEncoding(c.bytes), c.commands);
         EXPECT_EQ(fix.bytes, c.copy);
         std::vector<int> lines;
         for (const Unconvertible& u : fix.unconvertible) {

@@ -297,5 +297,32 @@ TEST(KeyDecoder, TellsWhenAKeyIsReady) {
     EXPECT_TRUE(decoder.keyReady()) << "the wait ran out: the lone Esc is a key";
 }
 
+// Bytes that give no key are no key waiting: a burst that ends with them is
+// shown at once, not when the next key comes.
+TEST(KeyDecoder, BytesThatGiveNoKeyAreNoKeyReady) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"Alt+Backspace", "\x1b\x7f"},
+        {"Ctrl+Up", "\x1b[1;5A"},
+        {"keypad 5", "\x1b[E"},
+        {"unknown sequence", "\x1b[99~"},
+        {"two of them", "\x1b[E\x1bOE"},
+        {"too long a sequence", "\x1b[" + std::string(40, '1') + "~"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecoder decoder(kEraseIsDel, true);
+        decoder.feed("8" + c.bytes);
+        EXPECT_EQ(decoder.next(), typed('8'));
+        EXPECT_FALSE(decoder.keyReady());
+        EXPECT_FALSE(decoder.waiting());
+        decoder.feed(c.bytes + "9");
+        EXPECT_TRUE(decoder.keyReady());
+        EXPECT_EQ(decoder.next(), typed('9'));
+    }
+}
+
 }  // namespace
 }  // namespace dudi

@@ -187,10 +187,39 @@ TEST(LineEditor, RefusesThe256thCharacter) {
     EXPECT_EQ(r.editor.text(), "b" + full.substr(1));
 }
 
-TEST(LineEditor, TabCutShortByTheLimitTypesWhatFits) {
-    Session r = edit(typed(std::string(251, 'a')));
-    EXPECT_EQ(r.editor.handle(Key::typed(0x09)), LineEditor::Outcome::Refused);
-    EXPECT_EQ(r.editor.text(), std::string(251, 'a') + "    ");
+// Every character the length limit refuses beeps: a Tab cut short types
+// what fits and beeps once for each blank it could not type.
+TEST(LineEditor, EachRefusedCharacterBeeps) {
+    const auto as = [](std::size_t n) { return std::string(n, 'a'); };
+    const Keys homeInsertTab = join({key(KeyCode::Home), key(KeyCode::Insert), control(0x09)});
+    const struct {
+        const char* name;
+        Keys keys;
+        std::string text;
+        LineEditor::Outcome last;
+        std::size_t beeps;  // for the last key
+    } cases[] = {
+        {"a Tab that fits", join({typed(as(8)), control(0x09)}), as(8) + "        ",
+         LineEditor::Outcome::Handled, 0},
+        {"a Tab at 251 types 4 of 5", join({typed(as(251)), control(0x09)}), as(251) + "    ",
+         LineEditor::Outcome::Refused, 1},
+        {"a Tab in front of 255", join({typed(as(255)), homeInsertTab}), as(255),
+         LineEditor::Outcome::Refused, 8},
+        {"a Tab in front of 254", join({typed(as(254)), homeInsertTab}), " " + as(254),
+         LineEditor::Outcome::Refused, 7},
+        {"the 256th character", typed(as(256)), as(255), LineEditor::Outcome::Refused, 1},
+        {"Right at the end of 255", join({typed(as(255)), key(KeyCode::Right)}), as(255),
+         LineEditor::Outcome::Refused, 1},
+        {"a refused key", key(KeyCode::Up), "", LineEditor::Outcome::Refused, 1},
+        {"a key after a refusal", typed(as(256) + "\r"), as(255), LineEditor::Outcome::Entered, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Session r = edit(c.keys);
+        EXPECT_EQ(r.editor.text(), c.text);
+        EXPECT_EQ(r.outcomes.back(), c.last);
+        EXPECT_EQ(r.editor.beeps(), c.beeps);
+    }
 }
 
 }  // namespace

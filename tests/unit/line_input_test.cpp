@@ -8,6 +8,7 @@
 #include "fakes/memory_display.h"
 #include "fakes/memory_dos_console.h"
 #include "fakes/scripted_keyboard.h"
+#include "platform/stream_display.h"
 
 namespace dudi {
 namespace {
@@ -337,9 +338,13 @@ TEST_F(LineInputTest, BeepsForRefusedKeysOnly) {
     keyboard.push(Key::of(KeyCode::Up));
     keyboard.push(Key::of(KeyCode::Function));
     keyboard.push(Key{KeyCode::AltCharacter, 'a'});
-    keyboard.type(std::string(256, 'z') + "\r");
+    keyboard.type(std::string(256, 'z'));
+    // Eight blanks refused, each with its beep.
+    keyboard.push(Key::of(KeyCode::Home));
+    keyboard.push(Key::of(KeyCode::Insert));
+    keyboard.type("\t\r");
     EXPECT_EQ(console.inputText(""), std::string(255, 'z'));
-    EXPECT_EQ(display.beeps, 3);
+    EXPECT_EQ(display.beeps, 2 + 1 + 8);  // Up and Alt+A, the 256th character, the blanks
 }
 
 TEST_F(LineInputTest, StreamsOnlyTheFinishedLine) {
@@ -351,6 +356,49 @@ TEST_F(LineInputTest, StreamsOnlyTheFinishedLine) {
     keyboard.type("c\r");
     EXPECT_EQ(console.inputText(""), "abc");
     EXPECT_EQ(display.stream, "? abc\n");
+}
+
+// On a terminal that only prints, each change is shown as it is typed: a
+// character typed at the end as itself, Backspace there as BS, blank, BS,
+// other changes by stepping back and writing over; a refused key beeps.
+TEST(LineInputOnAPrintingTerminal, EchoesEachChangeAsItIsTyped) {
+    const std::string full(255, 'z');
+    const struct {
+        const char* name;
+        std::string typed;
+        std::vector<Key> then;
+        std::string answer;
+        std::string bytes;
+    } cases[] = {
+        {"typed", "ab", {}, "ab", "? ab\r\n"},
+        {"Backspace at the end", "ab\x08", {}, "a", "? ab\b \b\r\n"},
+        {"overwritten at the start", "abc\x0BX", {}, "Xbc", "? abc\b\b\bXbc\r\n"},
+        {"deleted at the start",
+         "abc\x0B",
+         {Key::of(KeyCode::Delete)},
+         "bc",
+         "? abc\b\b\bbc \b\b\bbc\r\n"},
+        {"cleared", "ab\x1B", {}, "", "? ab\b\b  \b\b\r\n"},
+        {"a refused key", "a", {Key::of(KeyCode::Up)}, "a", "? a\a\r\n"},
+        {"the 256th character", full + "z", {}, full, "? " + full + "\a\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string written;
+        StreamDisplay display([&](std::string_view bytes) { written.append(bytes); }, "\r\n",
+                              CharacterSet::Utf8, StreamTarget::Terminal);
+        test::ScriptedKeyboard keyboard;
+        test::MemoryDosConsole dos;
+        Console console{display, keyboard, dos, &display};
+        keyboard.type(c.typed);
+        for (const Key& k : c.then) {
+            keyboard.push(k);
+        }
+        keyboard.type("\r");
+        EXPECT_EQ(console.inputText(""), c.answer);
+        console.handBack();
+        EXPECT_EQ(written, c.bytes);
+    }
 }
 
 // The key prompt of the ends waits for a key as the line input does: with

@@ -1,9 +1,11 @@
 // readNumber and roundToInt16: the examples, the colour codes of the definition
-// file, and a comparison of decimal reading with a long double reference.
+// file, hard decimal cases with their bits, and, where long double is the x87
+// type, a comparison of decimal reading with it.
 #include "console/number.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -107,6 +109,76 @@ TEST(ReadNumber, DecimalNumbers) {
     };
     for (const auto& c : cases) {
         expectOutcome(c);
+    }
+}
+
+// Hard cases and the bits of the doubles they read as: each rounding step at 64
+// bits, then to double. Found on x86 with the reader in long double and frozen.
+TEST(ReadNumber, HardCasesGiveTheirBits) {
+    const struct {
+        const char* text;
+        std::uint64_t bits;
+        int error;
+    } cases[] = {
+        // Halfway between two doubles, and past the 18th digit.
+        {"9007199254740993", 0x4340000000000000, 0},
+        {"9007199254740995", 0x4340000000000002, 0},
+        {"9007199254740993.001", 0x4340000000000000, 0},
+        // Just off halfway: the extended value lands on it, and the tie goes to the even
+        // double, not to the nearer one (one multiplication or division, or the pair).
+        {"7.47314163097300684E+21", 0x447951eac7ef7f96, 0},
+        {"5.81072059250323548E+02", 0x4082289393ccdc1c, 0},
+        {"6.4422115554431130802E-01", 0x3fe49d75af4e885e, 0},
+        {"5.13057654321891237E-07", 0x3ea13721b69a5b58, 0},
+        {"2.17846761742397638E-20", 0x3bd9b803ae1035e8, 0},
+        {"3.59286785901501925E-142", 0x2291866979a0b6fc, 0},
+        {"8.67645325162721531E+245", 0x72ffc487e3387e0e, 0},
+        {"3.54071521313072842E+293", 0x7ce1bd8fabef16f0, 0},
+        {"2.64319921801076401E-312", 0x0000007c8fdb9722, 0},
+        {"-2.64319921801076401E-312", 0x8000007c8fdb9722, 0},
+        {"6.48773875274624039E-313", 0x0000001e92e1dba2, 0},
+        // 18 digits and more; powers 27 and 28 either way, where the pair takes over.
+        {"123456789012345678", 0x437b69b4ba630f35, 0},
+        {"1234567890123456789012345", 0x44f056e0f36a6444, 0},
+        {"0.000123456789012345678901", 0x3f202e85be180b74, 0},
+        {"12345678901234567890123456789E-10", 0x43b12210f47de981, 0},
+        {"123456789012345678E27", 0x491624db949eb59e, 0},
+        {"123456789012345678E28", 0x494bae1279c66306, 0},
+        {"123456789012345678E-27", 0x3de0f7bfe5e2538b, 0},
+        {"123456789012345678E-28", 0x3dab25ffd636ec12, 0},
+        // The overflow limit, compared before the rounding to double.
+        {"1E308", 0x7fe1ccf385ebc8a0, 0},
+        {"1.79769313486231569E308", 0x7fefffffffffffff, 0},
+        {"1.797693134862315699E308", 0x7fefffffffffffff, 0},
+        {"1.7976931348623156999E308", 0x7fefffffffffffff, 0},
+        {"1.7976931348623157E308", 0, 6},
+        {"-1.7976931348623157E308", 0, 6},
+        {"1.7976931348623158E308", 0, 6},
+        {"1.79769313486231580793728971405301E308", 0, 6},
+        // The powers held at 314 and -346.
+        {"1E331", 0, 6},
+        {"999999999999999999E296", 0, 6},
+        {"1E-329", 0, 0},
+        {"1E-330", 0, 0},
+        {"123456789012345678E-346", 0, 0},
+        {"999999999999999999E-346", 0, 0},
+        // Denormals, and underflow to 0.
+        {"2.2250738585072014E-308", 0x0010000000000000, 0},
+        {"2.2250738585072011E-308", 0x000fffffffffffff, 0},
+        {"2.2250738585072009E-308", 0x000fffffffffffff, 0},
+        {"1E-310", 0x000012688b70e62b, 0},
+        {"1.23456789012345678E-315", 0x000000000ee4db1b, 0},
+        {"1E-323", 0x0000000000000002, 0},
+        {"4.9406564584124654E-324", 0x0000000000000001, 0},
+        {"2.4703282292062328E-324", 0x0000000000000001, 0},
+        {"2.4703282292062327E-324", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Outcome got = read(c.text);
+        EXPECT_EQ(got.error, c.error);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(got.value), c.bits)
+            << std::hex << std::bit_cast<std::uint64_t>(got.value);
     }
 }
 
@@ -424,7 +496,47 @@ TEST(ColourCode, EveryCodeOfUpToTwoCharacters) {
     EXPECT_EQ(wrong, 0) << "of " << codes.size() << " codes";
 }
 
-// ---- Decimal reading against a long double reference ----
+// ---- Many generated texts, alike on every system ----
+
+// Texts of 1 to 25 significant digits with a point anywhere, from the first
+// digit's place 10^-345 to 10^330: drawn only from the raw numbers of the
+// generator, whose sequence is the same everywhere, and read; each value's
+// bits, or the error, go into an FNV-1a digest, taken on x86 with the reader
+// in long double and frozen. (A reader with a 113-bit significand differs in 38.)
+TEST(ReadNumber, GeneratedDecimalsReadAsOnX86) {
+    std::mt19937_64 random(1987);
+    const auto pick = [&random](int low, int high) {
+        return low + static_cast<int>(random() % static_cast<std::uint64_t>(high - low + 1));
+    };
+    std::uint64_t digest = 0xcbf29ce484222325;
+    const auto mix = [&digest](std::uint64_t x) {
+        for (int i = 0; i < 8; ++i) {
+            digest = (digest ^ ((x >> (8 * i)) & 0xFF)) * 0x100000001b3;
+        }
+    };
+    int errors = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string digits(1, static_cast<char>('0' + pick(1, 9)));
+        for (int more = pick(0, 24); more > 0; --more) {
+            digits += static_cast<char>('0' + pick(0, 9));
+        }
+        const int whole = pick(0, static_cast<int>(digits.size()));
+        const int exponent = pick(-345, 330) + 1 - whole;
+        const std::string text = (pick(0, 3) == 0 ? "-" : "") + digits.substr(0, whole) + "." +
+                                 digits.substr(whole) + "E" + std::to_string(exponent);
+        const Outcome got = read(text);
+        errors += got.error != 0 ? 1 : 0;
+        mix(got.error != 0 ? static_cast<std::uint64_t>(got.error)
+                           : std::bit_cast<std::uint64_t>(got.value));
+    }
+    EXPECT_EQ(errors, 6798);  // overflows
+    EXPECT_EQ(digest, 0xf08ae39167eb5478u) << std::hex << digest;
+}
+
+// ---- Decimal reading against long double, where that is the x87 type ----
+
+constexpr bool kLongDoubleIsX87 = std::numeric_limits<long double>::digits == 64 &&
+                                  std::numeric_limits<long double>::max_exponent == 16384;
 
 // A decimal text and the same number for strtold, with the digits past the 18th
 // significant one written as zeros, since those are dropped.
@@ -510,8 +622,139 @@ void expectReferenceValues(GeneratedDecimal (*generate)(std::mt19937_64&), int c
 }
 
 TEST(ReadNumber, DecimalsMatchALongDoubleReference) {
+    if (!kLongDoubleIsX87) {
+        GTEST_SKIP() << "long double is not the x87 extended type here";
+    }
     expectReferenceValues(generateDecimal, 4000);
     expectReferenceValues(generateNearHalfway, 4000);
+}
+
+// The reader's steps in long double: 10^k as an unevaluated pair hi + lo built
+// from exact factors of 10^27, then the digits times it, or divided by it.
+struct LongDoublePair {
+    long double hi;
+    long double lo;
+};
+
+long double exactPowerInLongDouble(int k) {
+    long double power = 1;
+    for (int i = 0; i < k; ++i) {
+        power *= 10;
+    }
+    return power;
+}
+
+long double scaledInLongDouble(std::uint64_t digits, int power) {
+    const long double n = static_cast<long double>(digits);
+    if (power >= 0 && power <= 27) {
+        return n * exactPowerInLongDouble(power);
+    }
+    if (power < 0 && power >= -27) {
+        return n / exactPowerInLongDouble(-power);
+    }
+    const int k = power < 0 ? -power : power;
+    LongDoublePair scale{exactPowerInLongDouble(k % 27), 0};
+    const long double factor = exactPowerInLongDouble(27);
+    for (int i = 0; i < k / 27; ++i) {
+        const long double product = scale.hi * factor;
+        const long double error = std::fma(scale.hi, factor, -product);
+        const long double tail = std::fma(scale.lo, factor, error);
+        const long double hi = product + tail;
+        scale = {hi, tail - (hi - product)};
+    }
+    if (power > 0) {
+        const long double product = n * scale.hi;
+        return product + (std::fma(n, scale.hi, -product) + n * scale.lo);
+    }
+    const long double quotient = n / scale.hi;
+    const long double back = quotient * scale.hi;
+    const long double error = std::fma(quotient, scale.hi, -back);
+    const long double remainder = ((n - back) - error) - quotient * scale.lo;
+    return quotient + remainder / scale.hi;
+}
+
+// A decimal text of 1 to 25 significant digits, and what its reading in long
+// double gives: near halfway between two doubles (the digits of the halfway
+// point cut anywhere), or any digits across and beyond the range of doubles.
+struct WrittenNumber {
+    std::string text;
+    Outcome expected;
+};
+
+WrittenNumber writeNumber(std::mt19937_64& random) {
+    auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    std::string digits;
+    int firstDigitPlace = 0;  // the decimal exponent of the first digit
+    if (pick(0, 1) == 0) {
+        const double low =
+            std::ldexp(std::uniform_real_distribution<double>(1.0, 2.0)(random), pick(-1080, 1023));
+        const double high = std::nextafter(low, std::numeric_limits<double>::infinity());
+        const long double halfway = (static_cast<long double>(low) + high) / 2;  // exact
+        char printed[48];
+        std::snprintf(printed, sizeof printed, "%.24Le", halfway);  // d.(24 digits)e+XX
+        digits = std::string(1, printed[0]) + std::string(printed + 2, 24);
+        firstDigitPlace = std::atoi(printed + 27);
+        digits.resize(static_cast<std::size_t>(pick(1, 25)));
+        if (digits.find_first_not_of('0') == std::string::npos) {
+            digits = "1";
+        }
+    } else {
+        digits = std::to_string(pick(1, 9));
+        for (int i = pick(0, 24); i > 0; --i) {
+            digits += static_cast<char>('0' + pick(0, 9));
+        }
+        firstDigitPlace = pick(-345, 330);
+    }
+    // The point after `whole` digits, or before `zeros` zeros.
+    const int count = static_cast<int>(digits.size());
+    const int whole = pick(0, count);
+    const int zeros = whole == 0 ? pick(0, 3) : 0;
+    const int exponent = firstDigitPlace + 1 - whole + zeros;
+    const bool negative = pick(0, 3) == 0;
+
+    WrittenNumber out;
+    out.text = negative ? "-" : "";
+    out.text += digits.substr(0, static_cast<std::size_t>(whole)) + ".";
+    out.text += std::string(static_cast<std::size_t>(zeros), '0');
+    out.text += digits.substr(static_cast<std::size_t>(whole));
+    out.text += (pick(0, 1) ? "E" : "d") + std::to_string(exponent);
+
+    std::uint64_t used = 0;
+    for (int i = 0; i < 18; ++i) {
+        used = used * 10 + static_cast<std::uint64_t>(i < count ? digits[i] - '0' : 0);
+    }
+    const int power = std::clamp(firstDigitPlace + 1 - 18, -346, 314);
+    const long double magnitude = scaledInLongDouble(used, power);
+    if (magnitude >= 1.7976931348623157e308L) {
+        out.expected = {0, err::Overflow};
+    } else {
+        const double value = static_cast<double>(magnitude);
+        out.expected = {negative ? -value : value, 0};
+    }
+    return out;
+}
+
+TEST(ReadNumber, DecimalsAreReadAsInLongDouble) {
+    if (!kLongDoubleIsX87) {
+        GTEST_SKIP() << "long double is not the x87 extended type here";
+    }
+    std::mt19937_64 random(8087);
+    int wrong = 0;
+    constexpr int kCount = 200000;
+    for (int i = 0; i < kCount; ++i) {
+        const WrittenNumber n = writeNumber(random);
+        const Outcome got = read(n.text);
+        if (got.error != n.expected.error || std::bit_cast<std::uint64_t>(got.value) !=
+                                                 std::bit_cast<std::uint64_t>(n.expected.value)) {
+            if (++wrong <= 10) {
+                ADD_FAILURE() << n.text << ": " << got.value << " error " << got.error
+                              << ", expected " << n.expected.value << " error " << n.expected.error;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "of " << kCount;
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ TEST_P(StreamDisplayTest, CharactersAsGlyphsAndLineEnds) {
     display.lineEnd();
     text(std::string("a\x00\x1B\x07\x0D\x0A\x7F\x9B", 8));
     display.beep();
+    display.stepBack();
     display.present(frame);
+    EXPECT_FALSE(display.showsTyping());
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0], "\u2554\u2550\u2557" + lineEnd + "a \u2190\u2022\u266A\u25D9\u2302\u00A2");
 
@@ -49,6 +51,21 @@ TEST_P(StreamDisplayTest, ReleaseEndsAnOpenLine) {
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0], "Hit" + lineEnd);
     EXPECT_EQ(writes[1], "more" + lineEnd);
+}
+
+// A terminal that only prints hears the beep and steps back; a file or a
+// pipe gets neither (see CharactersAsGlyphsAndLineEnds).
+TEST(StreamDisplayOnATerminal, BeepsAndStepsBack) {
+    std::string written;
+    StreamDisplay display([&](std::string_view bytes) { written.append(bytes); }, "\r\n",
+                          CharacterSet::Utf8, StreamTarget::Terminal);
+    EXPECT_TRUE(display.showsTyping());
+    display.character('a');
+    display.stepBack();
+    display.character(0x08);
+    display.beep();
+    display.present(Frame{});
+    EXPECT_EQ(written, "a\b\u25D8\a");
 }
 
 // LF on POSIX, CR LF on Windows.

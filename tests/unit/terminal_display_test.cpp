@@ -14,6 +14,7 @@
 #include "fakes/memory_files.h"
 #include "fakes/virtual_terminal.h"
 #include "platform/keyboard.h"
+#include "platform/terminal_type.h"
 #include "selector/build_profile.h"
 #include "selector/driver.h"
 
@@ -69,12 +70,12 @@ struct TestFrame {
 
 // The terminal shows the frame in every cell that fits, and the cursor.
 void expectShows(const VirtualTerminal& vt, const TestFrame& f, int rows, int columns,
-                 bool withShape = true) {
+                 bool withShape = true, bool direct = false) {
     for (int r = 1; r <= std::min(rows, f.rows); ++r) {
         for (int c = 1; c <= std::min(columns, f.columns); ++c) {
             const ScreenCell cell = f.cells[static_cast<std::size_t>((r - 1) * f.columns + c - 1)];
             const Glyph& g = vt.at(r, c);
-            if (!showsCell(g, cell)) {
+            if (!showsCell(g, cell, direct)) {
                 ADD_FAILURE() << "cell (" << r << ", " << c << ") code " << int{cell.code}
                               << " attribute " << int{cell.attribute} << " shows U+" << std::hex
                               << static_cast<std::uint32_t>(g.ch) << std::dec << " " << g.fg << "/"
@@ -175,6 +176,75 @@ TEST_F(TerminalDisplayTest, ColoursInAnsiOrder) {
         EXPECT_EQ(g.fg, cases[i].fg);
         EXPECT_EQ(g.bg, cases[i].bg);
         EXPECT_EQ(g.blink, cases[i].blink);
+    }
+}
+
+// Where the terminal takes direct colour, the PC's own colours exactly:
+// brown is AA5500, not the terminal's dark yellow.
+TEST(TerminalDisplayDirectColour, ThePcColoursExactly) {
+    const struct {
+        std::uint8_t attribute;
+        int fg, bg;
+    } cases[] = {
+        {0x06, 0xAA5500, 0x000000}, {0x01, 0x0000AA, 0x000000}, {0x04, 0xAA0000, 0x000000},
+        {0x07, 0xAAAAAA, 0x000000}, {0x08, 0x555555, 0x000000}, {0x0E, 0xFFFF55, 0x000000},
+        {0x0F, 0xFFFFFF, 0x000000}, {0x09, 0x5555FF, 0x000000}, {0x60, 0x000000, 0xAA5500},
+        {0x1E, 0xFFFF55, 0x0000AA}, {0x3B, 0x55FFFF, 0x00AAAA}, {0xCF, 0xFFFFFF, 0xAA0000},
+    };
+    FakeOutput output;
+    TerminalDisplay display(output, CharacterSet::Utf8, TerminalColours::Direct);
+    TestFrame f;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        f.at(1, static_cast<int>(i) + 1) = ScreenCell{'X', cases[i].attribute};
+    }
+    display.present(f.view());
+    VirtualTerminal vt = terminal(25, 80);
+    vt.apply(output.all());
+    expectShows(vt, f, 25, 80, true, true);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "attribute " << int{cases[i].attribute});
+        const Glyph& g = vt.at(1, static_cast<int>(i) + 1);
+        EXPECT_EQ(g.fg, test::kDirect + cases[i].fg);
+        EXPECT_EQ(g.bg, test::kDirect + cases[i].bg);
+    }
+}
+
+// The menu's first frame in direct colour: each colour part set only where
+// it changes, so the frame stays within a quarter more than in sixteen colours.
+TEST(TerminalDisplayDirectColour, TheMenuSetsOnlyWhatChanges) {
+    FakeOutput sixteen;
+    TerminalDisplay(sixteen).present(menuFrame().view());
+    FakeOutput direct;
+    TerminalDisplay display(direct, CharacterSet::Utf8, TerminalColours::Direct);
+    display.present(menuFrame().view());
+    VirtualTerminal vt = terminal(25, 80);
+    vt.apply(direct.all());
+    expectShows(vt, menuFrame(), 25, 80, true, true);
+    // 957 bytes beside 798 when written.
+    EXPECT_LE(direct.all().size(), sixteen.all().size() * 5 / 4);
+}
+
+// Direct colour where COLORTERM says the terminal takes it; DUDI_COLOURS
+// keeps the terminal's palette, or asks for direct colour, whatever COLORTERM says.
+TEST(TerminalColourChoice, ColortermAndTheSetting) {
+    const std::optional<std::string_view> none;
+    const struct {
+        std::optional<std::string_view> colorTerm, setting;
+        TerminalColours colours;
+    } cases[] = {
+        {none, none, TerminalColours::Sixteen},
+        {"truecolor", none, TerminalColours::Direct},
+        {"24bit", none, TerminalColours::Direct},
+        {"yes", none, TerminalColours::Sixteen},
+        {"", none, TerminalColours::Sixteen},
+        {"truecolor", "terminal", TerminalColours::Sixteen},
+        {none, "pc", TerminalColours::Direct},
+        {"truecolor", "other", TerminalColours::Direct},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.colorTerm.value_or("(none)") << " " << c.setting.value_or("(none)"));
+        EXPECT_EQ(terminalColours(c.colorTerm, c.setting), c.colours);
     }
 }
 
@@ -494,13 +564,16 @@ TEST(SmallTerminal, IsAWindowOntoTheScreen) {
 
 // Frames that change at random, some cells, some runs, the cursor, now and
 // then everything; after each present the terminal must show the frame.
-void randomFrames(int terminalRows, int terminalColumns, bool crOnLineFeed) {
-    SCOPED_TRACE(testing::Message() << terminalRows << "x" << terminalColumns
-                                    << (crOnLineFeed ? " with CR on LF" : ""));
+void randomFrames(int terminalRows, int terminalColumns, bool crOnLineFeed,
+                  TerminalColours colours = TerminalColours::Sixteen) {
+    const bool direct = colours == TerminalColours::Direct;
+    SCOPED_TRACE(testing::Message()
+                 << terminalRows << "x" << terminalColumns << (crOnLineFeed ? " with CR on LF" : "")
+                 << (direct ? " in direct colour" : ""));
     FakeOutput fake;
     fake.terminalSize = DisplayGeometry{terminalRows, terminalColumns};
     FakeOutput* output = &fake;
-    TerminalDisplay display(fake);
+    TerminalDisplay display(fake, CharacterSet::Utf8, colours);
     VirtualTerminal vt = terminal(terminalRows, terminalColumns, crOnLineFeed);
     std::mt19937 random(20240611);
     const auto pick = [&random](int n) {
@@ -540,7 +613,7 @@ void randomFrames(int terminalRows, int terminalColumns, bool crOnLineFeed) {
             vt.apply(output->writes.back());
         }
         SCOPED_TRACE(testing::Message() << "step " << step);
-        expectShows(vt, f, terminalRows, terminalColumns);
+        expectShows(vt, f, terminalRows, terminalColumns, true, direct);
         if (testing::Test::HasFatalFailure() || testing::Test::HasNonfatalFailure()) {
             return;
         }
@@ -552,6 +625,8 @@ TEST(TerminalDisplayRandom, EveryPresentLeavesTheFrameShown) {
     randomFrames(25, 80, true);
     randomFrames(30, 100, false);
     randomFrames(20, 60, true);
+    randomFrames(25, 80, false, TerminalColours::Direct);
+    randomFrames(20, 60, true, TerminalColours::Direct);
 }
 
 }  // namespace

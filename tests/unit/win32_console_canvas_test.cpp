@@ -1,6 +1,7 @@
 // The console canvas: cells, attributes and the rectangle a present writes.
 #include "platform/win32_console_canvas.h"
 
+#include "platform/commonest_attribute.h"
 #include "platform/screen_geometry.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,10 @@
 # goes round with examples/windows/selbox1.dat and ends with X; a command line
 # with a double quote and a selection of one empty line keep it going, a
 # heading alone ends it; the error file is found in drive B's current
-# directory; drive B that is the menu's own directory is refused.
+# directory, a blank in its name or none; drive B that is the menu's own
+# directory is refused. What cmd echoes is looked for in the screen's rows
+# joined, since cmd breaks an echoed line at column 80 (a long TMPDIR makes
+# long prompts).
 #
 # Needs DUDI_WINDOWS_BUILD (the mingw-w64 build directory) and WINEPREFIX (a
 # prefix that wineboot has made; no persistent wineserver running).
@@ -18,7 +21,7 @@ fresh_dir() {
     local d
     d=$(mktemp -d "$SCRATCH/run.XXXXXX")
     cp "$SOURCE/examples/menu.bat" "$DUDI_WINDOWS_BUILD/selbox1.exe" "$d/"
-    mkdir -p "$d/b/sub"
+    mkdir -p "$d/b/sub" "$d/b/sub dir"
     if [ "${1:-}" = here ]; then
         ln -sfn "$d" "$DRIVE_B"
     else
@@ -69,15 +72,18 @@ wait_for_exit "$d"
 expect_eq "heading alone: the loop ended" "$(cat "$d/.exit" 2>/dev/null)" 0
 
 # The error file where SELBOX1 writes it: in drive B's current directory.
-d=$(fresh_dir)
-printf '***Mark\r\necho ran>ran.txt\r\n' >"$d/selbox1.dat"
-cmd_run "$d" "cd B:\\sub"$'\r\n'"call menu.bat"
-wait_for_screen "$MENU_WAITS"
-tmux_keys 40000 Enter
-wait_for_exit "$d"
-expect_eq "error file: written in B:\\sub" "$(test -e "$d/b/sub/control.bat" && echo there)" there
-expect_eq "error file: shown" "$(tmux_screen | grep -c 'REM  error # ---> *6 *$')" 1
-expect_eq "error file: CONTROL.BAT not called" "$(test -e "$d/ran.txt" && echo ran)" ""
+for sub in sub "sub dir"; do
+    d=$(fresh_dir)
+    printf '***Mark\r\necho ran>ran.txt\r\n' >"$d/selbox1.dat"
+    cmd_run "$d" "cd \"B:\\$sub\""$'\r\n'"call menu.bat"
+    wait_for_screen "$MENU_WAITS"
+    tmux_keys 40000 Enter
+    wait_for_exit "$d"
+    expect_eq "error file: written in B:\\$sub" "$(test -e "$d/b/$sub/control.bat" && echo there)" there
+    expect_eq "error file in B:\\$sub: shown" \
+        "$(tmux_screen | tr -d '\n' | grep -c 'REM *error *# *---> *6[^0-9]')" 1
+    expect_eq "error file in B:\\$sub: CONTROL.BAT not called" "$(test -e "$d/ran.txt" && echo ran)" ""
+done
 
 # Drive B is the menu's own directory: refused before the first run.
 d=$(fresh_dir here)

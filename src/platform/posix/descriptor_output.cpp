@@ -12,6 +12,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/posix/posix_features.h"
+
 namespace dudi {
 
 namespace {
@@ -22,13 +24,15 @@ constexpr std::size_t kBlockingChunk = PIPE_BUF;
 
 // A description of the terminal `fd` of our own, non-blocking; -1 when it
 // cannot be had. The descriptor's entry in /proc opens the terminal itself in
-// one call; without /proc, by its name.
+// one call; without it, the terminal is opened by its name.
 int openNonBlocking(int fd) {
     constexpr int kFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+#if DUDI_HAVE_PROC_FD
     const std::string entry = "/proc/self/fd/" + std::to_string(fd);
     if (const int own = ::open(entry.c_str(), kFlags); own >= 0) {
         return own;
     }
+#endif
     std::array<char, 256> name{};
     if (::ttyname_r(fd, name.data(), name.size()) != 0) {
         return -1;

@@ -22,6 +22,11 @@
 #include "platform/host_directory.h"
 #include "platform/output_replacement.h"
 
+// The process's environment, which <unistd.h> declares only on some systems.
+extern "C" {
+extern char** environ;
+}
+
 namespace dudi {
 
 namespace {
@@ -171,10 +176,15 @@ std::optional<std::string> findEntry(int directory, const std::string& upper,
 
 class InputFile final : public DosInputFile {
 public:
-    explicit InputFile(Descriptor fd) : fd_(std::move(fd)) {}
+    // `wait`: empty, or the wait before each read of a file that can hold it up.
+    InputFile(Descriptor fd, std::function<void(int fd)> wait)
+        : fd_(std::move(fd)), wait_(std::move(wait)) {}
 
     std::size_t read(std::span<std::uint8_t> buffer) override {
         for (;;) {
+            if (wait_) {
+                wait_(fd_.get());
+            }
             const ssize_t got = ::read(fd_.get(), buffer.data(), buffer.size());
             if (got >= 0) {
                 return static_cast<std::size_t>(got);
@@ -193,6 +203,7 @@ public:
 
 private:
     Descriptor fd_;
+    std::function<void(int fd)> wait_;
 };
 
 // A staging file or a file written in place. A staging file that is not
@@ -750,10 +761,12 @@ std::unique_ptr<DosInputFile> PosixFiles::openInput(std::string_view resolvedNam
         fail(FileStep::OpenInput, errno);
     }
     struct stat status {};
-    if (::fstat(fd.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    const bool known = ::fstat(fd.get(), &status) == 0;
+    if (known && S_ISDIR(status.st_mode)) {
         fail(err::PathFileAccessError);
     }
-    return std::make_unique<InputFile>(std::move(fd));
+    const bool canWait = !(known && S_ISREG(status.st_mode));
+    return std::make_unique<InputFile>(std::move(fd), canWait ? inputWait_ : nullptr);
 }
 
 std::unique_ptr<DosOutputFile> PosixFiles::openOutput(std::string_view resolvedName,

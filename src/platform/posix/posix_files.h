@@ -32,6 +32,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +82,11 @@ public:
     std::unique_ptr<DosOutputFile> openOutput(std::string_view resolvedName,
                                               std::string_view spelling) override;
 
+    // Reads of an input file that can wait (a FIFO, a pipe, a device: anything
+    // but a regular file) first wait through `wait(fd)`, which acts on what
+    // the process is told meanwhile. Without it they wait in the read.
+    void waitInputsWith(std::function<void(int fd)> wait) { inputWait_ = std::move(wait); }
+
     // Removes now the staging files that runs no longer alive left beside the
     // output files opened so far, which each output file does at its first
     // staging file otherwise: housework for a moment when the program waits.
@@ -115,6 +121,7 @@ private:
     std::vector<std::string> workingParts_;   // that path's parts in upper case
     StagingFiles staging_;
     std::vector<Untidied> untidied_;
+    std::function<void(int fd)> inputWait_;
 };
 
 }  // namespace dudi

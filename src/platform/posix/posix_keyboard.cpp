@@ -63,7 +63,9 @@ std::optional<Key> PosixKeyboard::readTerminalKey() {
             return std::nullopt;
         }
         int timeout = -1;
-        if (decoder_.waiting()) {
+        if (!decoder_.waiting()) {
+            waitingSince_.reset();  // what was waited for made a key or was dropped
+        } else {
             const auto now = std::chrono::steady_clock::now();
             if (!waitingSince_) {
                 waitingSince_ = now;

@@ -28,6 +28,7 @@ public:
     // hangs up counts as a SIGHUP.
     std::optional<Key> readKey() override;
     void discardTypeAhead() override;
+    void expectKeys() override { terminal_.readingKeys(); }
     bool keyWaiting() const override;
     bool endRequested() const override { return terminal_.endRequest() != 0; }
     void holdEndRequests() override { terminal_.holdEndRequests(); }

@@ -2,24 +2,37 @@
 // One PosixTerminal at a time. The first one installs the process's handlers,
 // for good: for SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU,
 // and the signals of a fault of the program itself (SIGABRT, SIGSEGV, SIGBUS,
-// SIGFPE, SIGILL), which no mask holds back. A signal the parent left ignored
-// stays ignored. SIGWINCH, SIGCONT and every other signal whose default
-// action ends the process (SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2, SIGALRM,
-// SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT and the real-time
-// signals) are blocked instead and taken from a signal descriptor (signalfd)
-// where the program waits: the keyboard and the output poll it. One that
-// comes while the program does not wait (it loads the definition file, it
-// writes the hand-off file) is taken at the next wait, or at the end, when the
-// terminal has been given back. SIGPIPE and SIGXFSZ
-// are left alone: the program ignores them, so that a write to a pipe without
-// a reader or past a file-size limit fails instead.
+// SIGFPE, SIGILL, SIGTRAP, SIGSYS, and SIGEMT where the system has it), which
+// no mask holds back. A signal the parent left ignored stays ignored.
+// SIGWINCH, SIGCONT and every other signal whose default action ends the
+// process (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, and where
+// the system has them SIGPOLL, SIGPWR, SIGSTKFLT and the real-time signals)
+// are taken where the program waits: the keyboard, the output and a read of
+// an input file that has to wait (a FIFO, a pipe, a device) poll the
+// terminal's signal descriptor. One that comes while the program does not wait
+// (it reads a definition file that is there, it writes the hand-off file) is
+// taken at the next wait, or at the end, when the terminal has been given
+// back. SIGPIPE and SIGXFSZ are left alone: the program ignores them, so that
+// a write to a pipe without a reader or past a file-size limit fails instead.
+//
+// The signal descriptor is a signalfd where the build uses Linux's own calls
+// (the signals it takes are blocked and queued in it); elsewhere it is the
+// reading end of a pipe, into which a handler for each of those signals writes
+// the signal's number and whether the terminal raised it (a self-pipe). Both
+// are polled at the same places and keep the same promises.
 //
 // Raw mode: no flow control (Ctrl+S, Ctrl+Q), no CR to LF, no line editing or
 // echo, 8 bits. Ctrl+\ and Ctrl+Z arrive as bytes. Ctrl+C ends the process
 // with SIGINT, as it ends any command, until the program reads keys or holds
 // its end requests: nothing asks for a key yet, and a definition file that
 // never ends loading (a FIFO, a terminal) must still be broken off; from then
-// on it is a byte too, and SIGINT is blocked and taken from the descriptor.
+// on it is a byte too, and SIGINT is taken from the descriptor. A SIGINT sent
+// by a process (kill) is the break key instead, held for the first question;
+// but one that comes while, or before, an input file's read waits ends the
+// process as the Ctrl+C does. The kernel marks the terminal's SIGINT where it
+// has the mark (SI_KERNEL); elsewhere a SIGINT that names no sending process
+// and is not marked as sent by one is taken as the terminal's.
+//
 // The output processing is switched off only when standard output is the
 // same terminal. Raw mode is applied with TCSANOW, so keys typed ahead are
 // kept; how many bytes were already queued is noted, for they were translated
@@ -35,13 +48,13 @@
 // and take it again when it continues.
 //
 // SIGTERM and SIGHUP are fatal in the same way until holdEndRequests(). From
-// then on they are blocked, and the first of them is held for the program,
-// which ends the run itself at its next safe point (the keyboard and the
-// output stop waiting at once); the destructor, after giving the terminal
-// back, dies of the held signal, so that the exit status still tells what
-// ended the run. Those that come while one is held change nothing (a hang-up
-// often brings SIGHUP twice, or SIGHUP and SIGTERM); SIGQUIT still ends the
-// process at once.
+// then on they are taken from the descriptor, and the first of them is held
+// for the program, which ends the run itself at its next safe point (the
+// keyboard and the output stop waiting at once); the destructor, after giving
+// the terminal back, dies of the held signal, so that the exit status still
+// tells what ended the run. Those that come while one is held change nothing
+// (a hang-up often brings SIGHUP twice, or SIGHUP and SIGTERM); SIGQUIT still
+// ends the process at once.
 #pragma once
 
 #include <cstddef>
@@ -117,6 +130,12 @@ public:
     // The held SIGTERM or SIGHUP, 0 for none. It stays until the process ends.
     int endRequest() const;
 
+    // Waits until the input `fd` can be read (or tells of its end or failure),
+    // acting meanwhile on the signals as the keyboard's wait does. Until the
+    // keys are read, a SIGINT held or coming meanwhile ends the process as a
+    // Ctrl+C does. Returns at once, after one poll, when `fd` has its bytes.
+    void waitReadable(int fd);
+
     // The signal descriptor (-1 when there is none), and acting on the
     // signals in it once a poll has seen it readable: the flags above are
     // set, and a signal that ends the process ends it.
@@ -124,9 +143,12 @@ public:
     void takeSignals();
 
 private:
-    // Blocks SIGINT (and, with `endRequests`, SIGTERM and SIGHUP), to be
-    // taken from the descriptor from now on.
+    // Takes SIGINT (and, with `endRequests`, SIGTERM and SIGHUP) from the
+    // descriptor from now on.
     void takeSignalsFromNowOn(bool endRequests);
+    // Acts on one signal taken from the descriptor; `fromTerminal`: the
+    // terminal raised it.
+    void act(int signal, bool fromTerminal);
 
     int fd_;
     bool isTerminal_ = false;
