@@ -28,6 +28,7 @@ if(NOT WIN32)
                                 "with a compiler for this machine: none found (DUDI_HOST_CXX)")
         endif()
         include(ExternalProject)
+        cmake_host_system_information(RESULT host_jobs QUERY NUMBER_OF_LOGICAL_CORES)
         set(host ${CMAKE_BINARY_DIR}/host)
         ExternalProject_Add(dudi_host_facts
             SOURCE_DIR ${CMAKE_SOURCE_DIR}
@@ -35,6 +36,7 @@ if(NOT WIN32)
             CMAKE_ARGS -DCMAKE_CXX_COMPILER=${DUDI_HOST_CXX} -DCMAKE_BUILD_TYPE=Release
                        -DDUDI_TESTS=OFF -DDUDI_FUZZ=OFF
             BUILD_COMMAND ${CMAKE_COMMAND} --build ${host} --target dudimenu_facts
+                          --parallel ${host_jobs}
             BUILD_BYPRODUCTS ${host}/dudimenu_facts
             BUILD_ALWAYS ON
             INSTALL_COMMAND "")
