@@ -731,25 +731,71 @@ DriveRoots processDriveRoots() {
     return driveRootsOf(environ);
 }
 
-PosixFiles::PosixFiles(const DriveRoots& roots) : PosixFiles(roots, processWorkingDirectory()) {}
+// The number for a directory that cannot be opened at the start, by its
+// cause; `otherwise` for a path that leads nowhere.
+int startFailure(int errorCode, int otherwise) {
+    switch (errorCode) {
+        case EMFILE:
+        case ENFILE:
+            return err::TooManyFiles;
+        case ENAMETOOLONG:
+            return err::BadFileName;
+        default:
+            return otherwise;
+    }
+}
+
+PosixFiles::Working PosixFiles::Working::ofProcess() {
+    Working working;
+    // Opened as ".", not by the path getcwd gives: the directory the process
+    // is in, even if its path names another by then. The path only names it.
+    working.directory = openDirectory(".");
+    if (!*working.directory) {
+        working.error = startFailure(errno, err::DeviceUnavailable);
+        return working;
+    }
+    working.path = processWorkingDirectory();
+    return working;
+}
+
+PosixFiles::Working PosixFiles::Working::at(std::optional<std::string> path) {
+    Working working;
+    if (path) {
+        working.directory = openDirectory(*path);
+        if (!*working.directory) {
+            working.error = startFailure(errno, err::DeviceUnavailable);
+        } else {
+            working.path = std::move(path);
+        }
+    }
+    return working;
+}
+
+PosixFiles::PosixFiles(const DriveRoots& roots)
+    : PosixFiles(roots, Working::ofProcess(), StagingFiles::Unnamed) {}
 
 PosixFiles::PosixFiles(const DriveRoots& roots, std::optional<std::string> workingDirectory,
                        StagingFiles staging)
+    : PosixFiles(roots, Working::at(std::move(workingDirectory)), staging) {}
+
+PosixFiles::PosixFiles(const DriveRoots& roots, Working working, StagingFiles staging)
     : hostRoot_(openDirectory("/")), staging_(staging) {
-    if (workingDirectory) {
-        SharedDescriptor working = openDirectory(*workingDirectory);
-        if (*working) {
-            workingDirectory_ = std::move(working);
-            workingPath_ = dosPathOf(*workingDirectory);
-            for (const std::string& part : splitOn(*workingPath_, '\\')) {
-                workingParts_.push_back(dosUpperCase(part));
-            }
+    if (!*hostRoot_) {
+        hostRootError_ = startFailure(errno, err::DeviceUnavailable);
+    }
+    workingError_ = working.error;
+    if (working.path && working.directory && *working.directory) {
+        workingDirectory_ = std::move(working.directory);
+        workingPath_ = dosPathOf(*working.path);
+        for (const std::string& part : splitOn(*workingPath_, '\\')) {
+            workingParts_.push_back(dosUpperCase(part));
         }
     }
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         Drive& drive = drives_[static_cast<std::size_t>(letter - 'A')];
         const std::optional<std::string>& root = roots[static_cast<std::size_t>(letter - 'A')];
         if (!root) {
+            drive.error = hostRootError_;
             continue;
         }
         drive.mapped = true;
@@ -759,7 +805,7 @@ PosixFiles::PosixFiles(const DriveRoots& roots, std::optional<std::string> worki
         }
         drive.root = openDirectory(*root);
         if (!*drive.root) {
-            drive.error = errno == ENAMETOOLONG ? err::BadFileName : err::DiskNotReady;
+            drive.error = startFailure(errno, err::DiskNotReady);
             continue;
         }
     }
@@ -796,7 +842,9 @@ std::string PosixFiles::currentDirectory(char letter) {
         return "";
     }
     if (!workingPath_) {
-        fail(err::DeviceUnavailable);  // the drive has no current directory: 68, never the root
+        // The drive has no current directory (68, never the root), or the
+        // working directory could not be opened at the start.
+        fail(workingError_ != 0 ? workingError_ : err::DeviceUnavailable);
     }
     return *workingPath_;
 }
