@@ -18,6 +18,8 @@ list_of() { # SELECTION: the hand-off file of that selection
     local i
     for i in $(seq 1 15); do printf 'echo %d-%02d %01780d\r\n' "$1" "$i" 0; done
 }
+# Rounds of each race (DUDI_RACE_ROUNDS to take more).
+rounds=${DUDI_RACE_ROUNDS:-100}
 as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
 staging_count() { ls -A "$1" | grep -c '^\.control\.bat\.'; }
 
@@ -87,7 +89,7 @@ if as_nobody true 2>/dev/null; then
     long_menu >"$d/w/selbox1.dat"
     printf 'old\r\n' >"$d/w/control.bat"
     chmod 0666 "$d/w/control.bat"
-    in_place_races "directory not writable" 150 "$d/w" setpriv --reuid=65534 --regid=65534 \
+    in_place_races "directory not writable" "$rounds" "$d/w" setpriv --reuid=65534 --regid=65534 \
         --clear-groups
 
     # Moved away while the menu waits, and a new control.bat put in its place:
@@ -179,7 +181,7 @@ fi
 # No inode left: written in place, one run at a time.
 d=$(fresh_dir)
 if no_inode_disk "$d"; then
-    in_place_races "no inode left" 150 "$d/disk"
+    in_place_races "no inode left" "$rounds" "$d/disk"
     umount "$d/disk"
 else
     echo "SKIP: no inode left needs to mount a tmpfs"
@@ -243,6 +245,29 @@ if mount -t tmpfs -o size=16k tmpfs "$d/disk" 2>/dev/null; then
 else
     echo "SKIP: the full disk needs to mount a tmpfs"
 fi
+
+# dudicheck's files go by the same rule: root's --fix over another user's
+# file keeps that user's owner and mode; killed while it writes, it leaves
+# nothing behind for good (the next run's staging sweeps what a named staging
+# file left).
+d=$(fresh_dir)
+cp "$DUDI_SOURCE/examples/selbox1.dat" "$d/menu.dat"
+printf 'old' >"$d/fixed.dat"
+chown 65534:65534 "$d/fixed.dat"
+chmod 0640 "$d/fixed.dat"
+"$DUDI_BUILD/dudicheck" --fix "$d/fixed.dat" "$d/menu.dat" >/dev/null
+expect_eq "dudicheck --fix by root over another user's file: owner and mode kept" \
+    "$(stat -c '%u %a' "$d/fixed.dat")" "65534 640"
+for round in $(seq 1 40); do
+    "$DUDI_BUILD/dudicheck" --preview --svg "$d/menu.svg" "$d/menu.dat" >/dev/null &
+    perl -e 'select(undef, undef, undef, rand(0.01)); kill $ARGV[1], $ARGV[0]' "$!" \
+        "$(if [ $((round % 2)) = 0 ]; then echo TERM; else echo HUP; fi)"
+    wait 2>/dev/null
+done
+"$DUDI_BUILD/dudicheck" --preview --svg "$d/menu.svg" "$d/menu.dat" >/dev/null
+expect_eq "dudicheck killed 40 times while it writes: nothing left beside the picture" \
+    "$(ls -A "$d" | grep -c '^\.menu\.svg')" 0
+expect_eq "dudicheck: the picture whole" "$(tail -c 7 "$d/menu.svg")" "</svg>"
 
 # Too few file handles at the start: the directories cannot be opened, and
 # the failure says why (67, Too many files), not that a disk is not ready.

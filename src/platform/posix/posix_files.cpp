@@ -65,10 +65,10 @@ constexpr ErrnoRow kErrnoTable[] = {
 HostFailure hostFailure(int errorCode) {
     for (const ErrnoRow& row : kErrnoTable) {
         if (row.errorCode == errorCode) {
-            return HostFailure{row.numbers};
+            return HostFailure{row.numbers, errorCode};
         }
     }
-    return HostFailure{failure::kOther};
+    return HostFailure{failure::kOther, errorCode};
 }
 
 [[noreturn]] void failHost(int errorCode) {
@@ -714,6 +714,33 @@ std::string dosPathOf(std::string_view hostPath) {
 }
 
 }  // namespace
+
+int replaceHostFile(const std::string& path, std::string_view bytes) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string directoryPath = slash == std::string::npos ? "."
+                                      : slash == 0               ? "/"
+                                                                 : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") {
+        return EISDIR;
+    }
+    SharedDescriptor directory = openDirectory(directoryPath);
+    if (!*directory) {
+        return errno;
+    }
+    PosixDirectory host(std::move(directory), StagingFiles::Unnamed, name, std::nullopt,
+                        std::make_shared<bool>(false));
+    try {
+        replaceWhole(host, name,
+                     {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    } catch (const HostFailure& refusal) {
+        if (refusal.systemCode != 0) {
+            return refusal.systemCode;
+        }
+        return refusal.kind == failure::kNoRoom ? ENOSPC : EIO;
+    }
+    return 0;
+}
 
 int fileErrorNumber(FileStep step, int errorCode) {
     return hostFailure(errorCode).at(step);

@@ -63,6 +63,11 @@ using SharedDescriptor = std::shared_ptr<const Descriptor>;
 // The system's error number for a host failure (errno) during `step`.
 int fileErrorNumber(FileStep step, int errorCode);
 
+// Puts `bytes` under the host path `path` in one step by replaceWhole (the
+// staging files and their clean-up as for the output files): 0, or the errno
+// of the failure, after which the name holds what it held.
+int replaceHostFile(const std::string& path, std::string_view bytes);
+
 class PosixFiles : public DosFiles {
 public:
     // The working directory is the process's, opened now as ".".
