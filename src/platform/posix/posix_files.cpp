@@ -472,6 +472,20 @@ public:
         return entryExists(directory_->get(), name_, named) && sameFile(held, named) &&
                held.st_nlink == 1;
     }
+#if DUDI_LINUX_PATHS && defined(FALLOC_FL_KEEP_SIZE)
+    // The blocks allocated beyond the file's end, its length as it is.
+    bool reserve(std::uint64_t bytes) override {
+        while (::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0) {
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+                return false;
+            }
+            if (errno != EINTR) {
+                return true;  // not known here: the write tells
+            }
+        }
+        return true;
+    }
+#endif
 
 private:
     Descriptor fd_;
