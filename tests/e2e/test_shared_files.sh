@@ -268,6 +268,14 @@ done
 expect_eq "dudicheck killed 40 times while it writes: nothing left beside the picture" \
     "$(ls -A "$d" | grep -c '^\.menu\.svg')" 0
 expect_eq "dudicheck: the picture whole" "$(tail -c 7 "$d/menu.svg")" "</svg>"
+printf 'old picture' >"$d/limited.svg"
+(ulimit -f 1 && "$DUDI_BUILD/dudicheck" --preview --svg "$d/limited.svg" "$d/menu.dat" >/dev/null \
+    2>"$d/err")
+expect_eq "dudicheck past a file-size limit: status" "$?" 2
+expect_eq "dudicheck past a file-size limit: said so" "$(cat "$d/err")" \
+    "dudicheck: $d/limited.svg: File too large"
+expect_eq "dudicheck past a file-size limit: the old file kept, nothing beside it" \
+    "$(cat "$d/limited.svg") $(ls -A "$d" | grep -c '^\.limited')" "old picture 0"
 
 # Too few file handles at the start: the directories cannot be opened, and
 # the failure says why (67, Too many files), not that a disk is not ready.
