@@ -24,10 +24,6 @@
 #include "platform/posix/posix_features.h"
 #include "platform/staging_names.h"
 
-// The process's environment: POSIX names it, and not every system's headers
-// declare it.
-extern char** environ;
-
 // The process's environment, which <unistd.h> declares only on some systems.
 extern "C" {
 extern char** environ;
