@@ -1,6 +1,7 @@
 #include "selector/driver.h"
 
 #include <new>
+#include <optional>
 
 #include "console/console.h"
 #include "console/program_ends.h"
@@ -17,7 +18,7 @@ namespace {
 
 class Selector {
 public:
-    Selector(const BuildProfile& profile, Console& console, TextChannel& channels,
+    Selector(const BuildProfile& profile, Console& console, TextChannels& channels,
              StringSpace& strings)
         : profile_(profile),
           console_(console),
@@ -33,9 +34,10 @@ public:
             error.setFailurePoint(run_.failurePoint);
             return dispatch(error);
         } catch (const BreakRequested&) {
-            return ends_.breakEnd();
+            return afterHandOffClosed([&] { return ends_.breakEnd(); });
         } catch (const EndRequested&) {
-            return ends_.end();  // a hang-up or a termination request: END, nothing shown
+            // A hang-up or a termination request: END, nothing shown.
+            return afterHandOffClosed([&] { return ends_.end(); });
         }
     }
 
@@ -60,23 +62,51 @@ private:
         if (error.kind() == RunErrorKind::StartUp) {
             return ends_.startUpFailure(error);
         }
-        const auto statement = kStatementTable.lookup(error.failurePoint());
-        if (error.kind() == RunErrorKind::Numbered && trap_.armed() && !trap_.active()) {
-            trap_.take(static_cast<std::int16_t>(error.number()), statement.value_or(0));
-            try {
-                trap_.writeErrorHandOff(run_, channels_, profile_);
-                return ends_.end();
-            } catch (RunError& second) {
-                second.setFailurePoint(run_.failurePoint);
-                return ends_.fatalReport(second, kStatementTable.lookup(second.failurePoint()));
+        if (trapTakes(error)) {
+            return trapped(error).value_or(ends_.end());
+        }
+        return ends_.fatalReport(error, kStatementTable.lookup(error.failurePoint()));
+    }
+
+    // A break or an end request closes the hand-off file before its end: a
+    // cut that fails there goes to the trap like any other failure, so that
+    // the caller finds the error file and not the earlier list.
+    template <typename End>
+    int afterHandOffClosed(End&& end) {
+        try {
+            channels_.close(kChannel);
+        } catch (RunError& error) {
+            error.setFailurePoint(run_.failurePoint);
+            if (trapTakes(error)) {
+                if (const std::optional<int> ended = trapped(error)) {
+                    return *ended;
+                }
             }
         }
-        return ends_.fatalReport(error, statement);
+        return end();
+    }
+
+    bool trapTakes(const RunError& error) const {
+        return error.kind() == RunErrorKind::Numbered && trap_.armed() && !trap_.active();
+    }
+
+    // The trap writes the error hand-off file; nothing when it did, the end of
+    // the fatal report when that failed too.
+    std::optional<int> trapped(const RunError& error) {
+        const auto statement = kStatementTable.lookup(error.failurePoint());
+        trap_.take(static_cast<std::int16_t>(error.number()), statement.value_or(0));
+        try {
+            trap_.writeErrorHandOff(run_, channels_, profile_);
+            return std::nullopt;
+        } catch (RunError& second) {
+            second.setFailurePoint(run_.failurePoint);
+            return ends_.fatalReport(second, kStatementTable.lookup(second.failurePoint()));
+        }
     }
 
     const BuildProfile& profile_;
     Console& console_;
-    TextChannel& channels_;
+    TextChannels& channels_;
     StringSpace& strings_;
     ProgramEnds ends_;
     RunState run_;
@@ -89,7 +119,7 @@ int runSelector(const BuildProfile& profile, Display& display, Keyboard& keyboar
                 DosConsole& dosConsole, DosFiles& files, TextStream* stream) {
     Console console(display, keyboard, dosConsole, stream);
     StringSpace strings;
-    TextChannel channels(files, strings);
+    TextChannels channels(files, strings);
     try {
         return Selector(profile, console, channels, strings).run();
     } catch (const std::bad_alloc&) {

@@ -9,7 +9,7 @@
 
 namespace dudi {
 
-class TextChannel;
+class TextChannels;
 struct RunState;
 
 // A number as the text channel prints it: sign position, digits, one blank.
@@ -19,8 +19,8 @@ std::string zoneSeparator(int column);
 
 class ErrorTrap {
 public:
-    void arm() { handler_ = 860; }
-    bool armed() const { return handler_ != 0; }
+    void arm() { armed_ = true; }
+    bool armed() const { return armed_; }
     bool active() const { return active_; }
 
     void take(std::int16_t errorNumber, std::int32_t errorLine) {
@@ -32,11 +32,12 @@ public:
     std::int32_t errorLine() const { return errorLine_; }
 
     // Statements 860 to 960; the caller ends the program (970).
-    void writeErrorHandOff(RunState& run, TextChannel& channels, const BuildProfile& profile) const;
+    void writeErrorHandOff(RunState& run, TextChannels& channels,
+                           const BuildProfile& profile) const;
 
 private:
-    std::uint16_t handler_ = 0;
-    bool active_ = false;
+    bool armed_ = false;   // statement 40 was passed: failures go to 860
+    bool active_ = false;  // a failure was taken: the next one is fatal
     std::int16_t errorNumber_ = 0;
     std::int32_t errorLine_ = 0;
 };

@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_files.h"
@@ -34,8 +37,9 @@ enum class Primitive {
     Write,
     Empty,
     Close,
+    Hold,
 };
-inline constexpr std::size_t kPrimitives = 9;
+inline constexpr std::size_t kPrimitives = 10;
 
 class MemoryFiles : public DosFiles {
 public:
@@ -53,6 +57,16 @@ public:
     std::optional<StepNumbers> refusesNewFiles;
     // Bytes the disk still takes; a write beyond them stores what fits.
     std::optional<std::size_t> spaceLeft;
+    // Or the size of a drive's disk: the files at their names and the
+    // staging files take its room, and a file replaced or emptied gives its
+    // room back.
+    std::map<char, std::size_t> capacity;
+    // Called as a staging file is about to take its name (another program's
+    // moment).
+    std::function<void()> beforeRename;
+    // Called after each write to a file written in place, and each
+    // reservation of room for it.
+    std::function<void()> afterInPlaceStep;
 
     std::set<char> missingDrives;  // 68
     std::set<char> notReady;       // 71
@@ -73,7 +87,9 @@ public:
     std::vector<std::size_t> readRequests;
     std::vector<std::size_t> writeSizes;
     std::size_t bytesRead = 0;
-    int openFiles = 0;  // input files and output directories held
+    int openFiles = 0;      // input files and output directories held
+    int holds = 0;          // files held against other runs (written in place)
+    int unheldChanges = 0;  // writes and cuts of a file in place that was not held
 
     // Makes call number `call` (counted from 1 over the whole test) of a
     // primitive fail with `kind`; call 0: every call.
@@ -90,6 +106,14 @@ public:
         files[second] = files[first];
         otherName[first] = second;
         otherName[second] = first;
+    }
+    // Another program moves the file at `from` to `to`, and puts a new file
+    // at `from` with `content`.
+    void moveAway(const std::string& from, const std::string& to, const std::string& content) {
+        files[to] = files[from];
+        identities_[to] = identityOf(from);
+        files[from] = content;
+        identities_[from] = ++lastIdentity_;
     }
 
     char currentDrive() override { return drive; }
@@ -197,50 +221,152 @@ private:
         std::size_t position_ = 0;
     };
 
-    // A staging file (by number) or a plain file written in place (by name).
-    class File final : public HostFile {
+    void afterStep() {
+        if (afterInPlaceStep) {
+            afterInPlaceStep();
+        }
+    }
+
+    // The number that stands for the file at `name`, given at its first use.
+    std::uint64_t identityOf(const std::string& name) {
+        std::uint64_t& identity = identities_[name];
+        if (identity == 0) {
+            identity = ++lastIdentity_;
+        }
+        return identity;
+    }
+
+    // The room a write of `count` bytes finds on the drive of `name`.
+    std::size_t room(const std::string& name, std::size_t count) {
+        count = std::min(count, available(name));
+        if (spaceLeft) {
+            *spaceLeft -= count;
+        }
+        return count;
+    }
+
+    // The bytes the drive of `name` still takes.
+    std::size_t available(const std::string& name) {
+        std::size_t count = spaceLeft.value_or(SIZE_MAX);
+        const auto size = capacity.find(name.at(0));
+        if (size != capacity.end()) {
+            std::size_t used = 0;
+            for (const auto& [file, content] : files) {
+                const auto other = otherName.find(file);
+                if (file[0] == name[0] && (other == otherName.end() || file < other->second)) {
+                    used += content.size();
+                }
+            }
+            for (const auto& [number, content] : staged) {
+                used += stagedFor_.at(number)[0] == name[0] ? content.size() : 0;
+            }
+            count = std::min(count, size->second - std::min(size->second, used));
+        }
+        return count;
+    }
+
+    // A new file that takes a name at the end.
+    class Staging final : public StagingFile {
     public:
-        File(MemoryFiles& owner, int staging, std::string name)
-            : owner_(owner), staging_(staging), name_(std::move(name)) {}
-        ~File() override { owner_.staged.erase(staging_); }
-        File(const File&) = delete;
-        File& operator=(const File&) = delete;
+        Staging(MemoryFiles& owner, int number, std::string name)
+            : owner_(owner), number_(number), name_(std::move(name)) {}
+        ~Staging() override { owner_.staged.erase(number_); }
+        Staging(const Staging&) = delete;
+        Staging& operator=(const Staging&) = delete;
 
         std::size_t write(std::span<const std::uint8_t> bytes) override {
             owner_.enter(Primitive::Write);
-            std::size_t count = bytes.size();
-            if (owner_.spaceLeft) {
-                count = std::min(count, *owner_.spaceLeft);
-                *owner_.spaceLeft -= count;
-            }
+            const std::size_t count = owner_.room(name_, bytes.size());
             owner_.writeSizes.push_back(count);
-            const std::string added(reinterpret_cast<const char*>(bytes.data()), count);
-            if (staging_ != 0) {
-                owner_.staged[staging_] += added;
-            } else {
-                owner_.setContent(name_, owner_.files.at(name_) + added);
-            }
+            owner_.staged[number_].append(reinterpret_cast<const char*>(bytes.data()), count);
             return count;
         }
         void empty() override {
             owner_.enter(Primitive::Empty);
-            if (staging_ != 0) {
-                owner_.staged[staging_].clear();
-            } else {
-                owner_.setContent(name_, "");
-            }
-        }
-        unsigned names() override {
-            return staging_ != 0 ? 0 : owner_.otherName.contains(name_) ? 2 : 1;
+            owner_.staged[number_].clear();
         }
         void close() override { owner_.enter(Primitive::Close); }
-
-        int staging() const { return staging_; }
+        void takeName() override {
+            close();
+            if (owner_.beforeRename) {
+                owner_.beforeRename();
+            }
+            owner_.enter(Primitive::RenameOver);
+            if (const auto other = owner_.otherName.find(name_); other != owner_.otherName.end()) {
+                owner_.otherName.erase(other->second);
+                owner_.otherName.erase(other);
+            }
+            owner_.links.erase(name_);
+            owner_.readOnly.erase(name_);
+            owner_.files[name_] = owner_.staged.at(number_);
+            owner_.identities_[name_] = ++owner_.lastIdentity_;
+        }
 
     private:
         MemoryFiles& owner_;
-        int staging_;  // 0: the file in place
+        int number_;
         std::string name_;
+    };
+
+    // A plain file written where it stands: the file, wherever it has moved.
+    class InPlace final : public InPlaceFile {
+    public:
+        InPlace(MemoryFiles& owner, std::string name)
+            : owner_(owner), name_(std::move(name)), identity_(owner_.identityOf(name_)) {}
+        ~InPlace() override { owner_.holds -= held_ ? 1 : 0; }
+        InPlace(const InPlace&) = delete;
+        InPlace& operator=(const InPlace&) = delete;
+
+        std::size_t write(std::span<const std::uint8_t> bytes) override {
+            owner_.enter(Primitive::Write);
+            owner_.unheldChanges += held_ ? 0 : 1;
+            const std::string name = whereItIs();
+            const std::size_t count = owner_.room(name, bytes.size());
+            owner_.writeSizes.push_back(count);
+            owner_.setContent(name,
+                              owner_.files.at(name) +
+                                  std::string(reinterpret_cast<const char*>(bytes.data()), count));
+            return count;
+        }
+        void empty() override {
+            owner_.enter(Primitive::Empty);
+            owner_.unheldChanges += held_ ? 0 : 1;
+            owner_.setContent(whereItIs(), "");
+        }
+        void close() override {
+            owner_.enter(Primitive::Close);
+            owner_.holds -= std::exchange(held_, false) ? 1 : 0;
+        }
+        void holdAgainstOtherRuns() override {
+            owner_.enter(Primitive::Hold);
+            owner_.holds += std::exchange(held_, true) ? 0 : 1;
+        }
+        bool reserve(std::uint64_t bytes) override {
+            owner_.unheldChanges += held_ ? 0 : 1;
+            const std::string name = whereItIs();
+            const std::size_t have = owner_.files.at(name).size();
+            const bool fits = bytes <= have || bytes - have <= owner_.available(name);
+            owner_.afterStep();
+            return fits;
+        }
+        bool aloneAtItsName() override {
+            return owner_.files.contains(name_) && owner_.identityOf(name_) == identity_ &&
+                   !owner_.otherName.contains(name_);
+        }
+
+    private:
+        std::string whereItIs() const {
+            for (const auto& [name, identity] : owner_.identities_) {
+                if (identity == identity_ && owner_.files.contains(name)) {
+                    return name;
+                }
+            }
+            return name_;
+        }
+        MemoryFiles& owner_;
+        std::string name_;
+        std::uint64_t identity_;
+        bool held_ = false;
     };
 
     class Directory final : public HostDirectory {
@@ -258,6 +384,7 @@ private:
                 facts.names = owner_.otherName.contains(name) ? 2 : 1;
                 facts.readOnly = owner_.readOnly.contains(name);
                 facts.marks.mode = facts.readOnly ? 0444 : 0644;
+                facts.identity = {1, owner_.identityOf(std::string(name))};
             } else if (owner_.links.contains(name)) {
                 facts.kind = NameKind::Link;
             } else if (owner_.others.contains(name)) {
@@ -277,35 +404,31 @@ private:
             refuseNewFile();
             owner_.files[std::string(name)] = "";
         }
-        std::unique_ptr<HostFile> makeStaging(std::string_view /*besideName*/,
-                                              const std::optional<KeptMarks>& kept) override {
+        std::unique_ptr<StagingFile> makeStaging(std::string_view name,
+                                                 const std::optional<KeptMarks>& kept) override {
             owner_.enter(Primitive::MakeStaging);
             refuseNewFile();
             const int number = ++owner_.stagingCount_;
             owner_.staged[number];
+            owner_.stagedFor_[number] = std::string(name);
             owner_.stagingMarks[number] = kept;
-            return std::make_unique<File>(owner_, number, "");
+            return std::make_unique<Staging>(owner_, number, std::string(name));
         }
-        void renameOver(std::unique_ptr<HostFile> staging, std::string_view name) override {
-            const int number = static_cast<File&>(*staging).staging();
-            staging->close();
-            owner_.enter(Primitive::RenameOver);
-            const std::string target(name);
-            if (const auto other = owner_.otherName.find(target); other != owner_.otherName.end()) {
-                owner_.otherName.erase(other->second);
-                owner_.otherName.erase(other);
-            }
-            owner_.links.erase(target);
-            owner_.readOnly.erase(target);
-            owner_.files[target] = owner_.staged.at(number);
-        }
-        std::unique_ptr<HostFile> openInPlace(std::string_view name) override {
+        std::unique_ptr<InPlaceFile> openInPlace(std::string_view name) override {
             owner_.enter(Primitive::OpenInPlace);
             if (!owner_.files.contains(name)) {
                 throw HostFailure{failure::kRefused};
             }
-            return std::make_unique<File>(owner_, 0, std::string(name));
+            return std::make_unique<InPlace>(owner_, std::string(name));
         }
+        std::vector<std::string> entryNames() override {
+            std::vector<std::string> names;
+            for (const auto& [name, content] : owner_.files) {
+                names.push_back(name);
+            }
+            return names;
+        }
+        void removeIfDeadRunsStaging(std::string_view /*entry*/) override {}
 
     private:
         void refuseNewFile() const {
@@ -319,6 +442,9 @@ private:
     std::vector<Fault> faults_;
     std::array<int, kPrimitives> calls_{};
     int stagingCount_ = 0;
+    std::map<int, std::string> stagedFor_;  // the name each staging file was made for
+    std::map<std::string, std::uint64_t, std::less<>> identities_;
+    std::uint64_t lastIdentity_ = 0;
 };
 
 }  // namespace dudi::test
