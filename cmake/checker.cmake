@@ -18,9 +18,7 @@ if(WIN32)
 else()
     target_link_libraries(dudicheck PRIVATE dudi_posix)
 endif()
-if(NOT DUDI_SANITIZE)
-    target_link_options(dudicheck PRIVATE -static)
-endif()
+dudi_link_static(dudicheck)
 
 if(TARGET dudi_tests)
     # tests/unit/checker_test.cpp: the checker's logic, and the committed

@@ -1,6 +1,6 @@
 # libFuzzer targets over the parts that take outside input: tests/fuzz/.
-# They need clang and the POSIX layer; with clang they are on by default, and
-# DUDI_FUZZ=OFF leaves them out. The code under test is compiled a second
+# They need clang and the POSIX layer; where clang links a program with
+# libFuzzer they are on by default, and DUDI_FUZZ=OFF leaves them out. The code under test is compiled a second
 # time, instrumented for the fuzzer with AddressSanitizer and
 # UndefinedBehaviorSanitizer, so the other targets of the build stay as they are.
 #
@@ -8,10 +8,17 @@
 # from its seed corpus in tests/fuzz/corpus/, new inputs going to the build
 # directory. tools/fuzz.sh runs one target for longer.
 
-if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT WIN32)
-    set(DUDI_FUZZ_DEFAULT ON)
-else()
-    set(DUDI_FUZZ_DEFAULT OFF)
+set(DUDI_FUZZ_DEFAULT OFF)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT WIN32 AND NOT DEFINED DUDI_FUZZ)
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_FLAGS -fsanitize=fuzzer)
+    set(CMAKE_REQUIRED_QUIET ON)
+    check_cxx_source_compiles([[
+        extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }
+    ]] DUDI_FUZZER_LINKS)
+    unset(CMAKE_REQUIRED_FLAGS)
+    unset(CMAKE_REQUIRED_QUIET)
+    set(DUDI_FUZZ_DEFAULT ${DUDI_FUZZER_LINKS})
 endif()
 option(DUDI_FUZZ "Build the libFuzzer targets (clang only)" ${DUDI_FUZZ_DEFAULT})
 set(DUDI_FUZZ_SMOKE_RUNS 20000 CACHE STRING "Executions of each fuzz target in its CTest run")

@@ -39,7 +39,7 @@ set(DUDI_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/dudi)
 install(FILES README.md packaging/copyright ${CMAKE_BINARY_DIR}/gz/changelog.gz
         DESTINATION ${DUDI_DOC_DIR})
 install(FILES docs/menu.svg docs/terminal.md docs/signals-and-handles.md docs/hand-off-file.md
-              docs/windows.md DESTINATION ${DUDI_DOC_DIR}/docs)
+              docs/windows.md docs/portability.md DESTINATION ${DUDI_DOC_DIR}/docs)
 install(FILES examples/selbox1.dat examples/selbox2.dat examples/UTLBOX.DAT examples/menu.bat
         DESTINATION ${DUDI_DOC_DIR}/examples)
 install(DIRECTORY examples/posix examples/windows DESTINATION ${DUDI_DOC_DIR}/examples)

@@ -128,7 +128,8 @@ list_of() {
 # fatal_report FILE: the fatal report line in FILE, without its address.
 fatal_report() { tr -d '\r' <"$1" | grep -a ' in line ' | sed 's/ at address .*//'; }
 
-# --- Process states: what the program is doing, seen from outside.
+# --- Process states: what the program is doing, seen from outside, through
+# ps (the state letter; the kernel function a process waits in, its wchan).
 
 # The process id recorded in DIR/.pid; waits for it up to WAIT_SECONDS. Without
 # one it prints "none", which kill refuses (0 would signal the test's own group).
@@ -141,12 +142,16 @@ program_pid() {
     return 1
 }
 
-# The state letter of process PID (R, S, T, ...), or "gone".
+# The state letter of process PID (R, S, T, Z, ...), or "gone".
 process_state() {
     local stat
-    stat=$(cat "/proc/$1/stat" 2>/dev/null) || { echo gone; return; }
-    stat=${stat##*) }
-    echo "${stat%% *}"
+    stat=$(ps -o stat= -p "$1" 2>/dev/null)
+    stat=${stat//[[:space:]]/}
+    if [ -n "$stat" ]; then
+        echo "${stat:0:1}"
+    else
+        echo gone
+    fi
 }
 
 state_is() { case " $2 " in *" $(process_state "$1") "*) return 0 ;; esac; return 1; }
@@ -158,12 +163,24 @@ wait_for_state() {
     return 1
 }
 
+# The kernel function process PID waits in, as ps tells it: "-" or "0" where
+# it runs or the kernel does not say.
+process_wchan() {
+    local wchan
+    wchan=$(ps -o wchan= -p "$1" 2>/dev/null) || return 1
+    wchan=${wchan//[[:space:]]/}
+    echo "${wchan:--}"
+}
+
 # wchan_reached PID PATTERN: PID waits in a kernel function matching PATTERN,
 # or sleeps where the kernel does not say in which (wchan_hidden is set then).
+# The patterns name Linux's functions; another kernel's names are its own, and
+# there a sleep is all that is known.
 wchan_reached() {
     local wchan
-    wchan=$(cat "/proc/$1/wchan" 2>/dev/null) || return 1
-    if [ "$wchan" = 0 ] && [ "$(process_state "$1")" = S ]; then
+    wchan=$(process_wchan "$1") || return 1
+    if [ "$(uname -s)" != Linux ] || [ "$wchan" = 0 ] || [ "$wchan" = - ]; then
+        [ "$(process_state "$1")" = S ] || return 1
         wchan_hidden=1
         return 0
     fi
@@ -171,13 +188,13 @@ wchan_reached() {
 }
 
 # Waits until process PID waits in a kernel function matching PATTERN (an
-# extended regular expression; /proc/PID/wchan). A kernel that does not tell
-# leaves nothing to watch: there the wait is half a second once the process
-# sleeps, the one fixed pause left.
+# extended regular expression). Where the kernel does not tell, nothing is
+# left to watch: there the wait is half a second once the process sleeps,
+# the one fixed pause left.
 wait_for_wchan() {
     wchan_hidden=0
     if ! wait_until "process $1 waiting in '$2'" wchan_reached "$1" "$2"; then
-        echo "  (it waits in '$(cat "/proc/$1/wchan" 2>/dev/null)')" >&2
+        echo "  (it waits in '$(process_wchan "$1")')" >&2
         return 1
     fi
     [ "$wchan_hidden" = 1 ] && sleep 0.5
@@ -195,5 +212,58 @@ wait_for_key_prompt() {
     wait_for_screen "Hit any key to return to system" && wait_for_key_wait "$1"
 }
 
-# The terminal device of the tmux pane, for `stty -g -F` and for writing to it.
+# The terminal device of the tmux pane, for `stty -g <TTY` and for writing to it.
 tmux_tty() { tmux_pane display -p '#{pane_tty}'; }
+
+# --- Tools that differ among systems, each behind one form; where a system
+# has none, the helper says SKIP and fails, and the case is left out.
+
+# with_timeout SECONDS COMMAND...: COMMAND, killed when it runs for longer
+# (timeout(1), else the alarm clock: SIGALRM).
+with_timeout() {
+    if command -v timeout >/dev/null; then
+        timeout "$@"
+    else
+        perl -e 'alarm shift; exec { $ARGV[0] } @ARGV or exit 127' "$@"
+    fi
+}
+
+# file_mode FILE: its permission bits in octal (644); file_owner FILE: its
+# owner's user id; file_size FILE: its bytes.
+if stat -c %a / >/dev/null 2>&1; then
+    file_mode() { stat -c %a "$1"; }
+    file_owner() { stat -c %u "$1"; }
+else
+    file_mode() { stat -f %Lp "$1"; }
+    file_owner() { stat -f %u "$1"; }
+fi
+file_size() { wc -c <"$1" | tr -d ' '; }
+
+# script_command LOG COMMAND: the shell text that runs the shell text COMMAND
+# on a terminal of its own between the caller's terminal and it, every byte
+# it writes copied into LOG, and ends with its status: script(1) in its
+# util-linux or its BSD form.
+script_command() {
+    local log=$1 command=$2
+    if script --version 2>/dev/null | grep -q util-linux; then
+        printf "script -qfec %s %s" "$(shell_quoted "$command")" "$(shell_quoted "$log")"
+    elif command -v script >/dev/null; then
+        printf "script -q %s sh -c %s" "$(shell_quoted "$log")" "$(shell_quoted "$command")"
+    else
+        echo "SKIP: no script(1) to take a program's terminal output" >&2
+        return 1
+    fi
+}
+# TEXT in single quotes for the shell.
+shell_quoted() {
+    local quote="'\\''"
+    printf "'%s'" "${1//\'/$quote}"
+}
+
+# have_full_device: /dev/full is there (every write to it fails: no room), or
+# SKIP naming WHAT needs it.
+have_full_device() {
+    [ -c /dev/full ] && return 0
+    echo "SKIP: $1 needs /dev/full" >&2
+    return 1
+}

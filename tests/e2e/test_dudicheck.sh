@@ -15,7 +15,7 @@ d=$(fresh_dir)
 # status_and_error COMMAND...: "STATUS: first line of standard error", within 10 s.
 status_and_error() {
     local status
-    timeout 10 "$@" >/dev/null 2>"$d/.err"
+    with_timeout 10 "$@" >/dev/null 2>"$d/.err"
     status=$?
     echo "$status: $(head -1 "$d/.err")"
 }
@@ -40,7 +40,7 @@ else
 fi
 for input in "$d/pipe.dat" /dev/zero "$d/large.dat" "$d/lines.dat"; do
     [ "$input" = "$d/pipe.dat" ] && continue
-    timeout 10 "$check" --preview "$input" >/dev/null 2>&1
+    with_timeout 10 "$check" --preview "$input" >/dev/null 2>&1
     case $? in 0 | 1 | 2) ;; *) fail "--preview $input: status outside 0 to 2" ;; esac
 done
 
@@ -129,10 +129,10 @@ expect_eq "--fix into a device" "$(status_and_error "$check" --fix /dev/null "$m
 printf 'old' >"$d/kept.svg"
 chmod 640 "$d/kept.svg"
 "$check" --preview --svg "$d/kept.svg" "$menu" >/dev/null
-expect_eq "replaced: permissions kept" "$(stat -c %a "$d/kept.svg")" 640
+expect_eq "replaced: permissions kept" "$(file_mode "$d/kept.svg")" 640
 expect_eq "replaced: the picture" "$(head -c 5 "$d/kept.svg")" "<svg "
 (umask 022 && "$check" --fix "$d/new.dat" "$menu" >/dev/null)
-expect_eq "new: permissions of a new file" "$(stat -c %a "$d/new.dat")" 644
+expect_eq "new: permissions of a new file" "$(file_mode "$d/new.dat")" 644
 # One that may not be written is not replaced (root writes anything: run as nobody).
 if command -v setpriv >/dev/null && [ "$(id -u)" = 0 ]; then
     mkdir "$d/shared" && chmod 777 "$d/shared" && chmod o+x "$d" "$SCRATCH"
@@ -166,10 +166,14 @@ expect_eq "into a pipe, --color=always" "$("$check" --preview --color=always "$m
     "$("$check" --preview --color "$menu" | escapes)"
 [ "$("$check" --preview --color=always "$menu" | escapes)" -gt 0 ] || fail "--color=always: no colour"
 # on_terminal TERM [OPTION]: the escape bytes of a preview on a terminal.
-on_terminal() { TERM=$1 script -qec "'$check' --preview ${2:-} '$menu'" /dev/null | escapes; }
-[ "$(on_terminal xterm)" -gt 0 ] || fail "on a terminal: no colour"
-expect_eq "on a terminal, --color=never" "$(on_terminal xterm --color=never)" 0
-expect_eq "on a terminal, TERM=dumb" "$(on_terminal dumb)" 0
+on_terminal() {
+    TERM=$1 sh -c "$(script_command /dev/null "'$check' --preview ${2:-} '$menu'")" | escapes
+}
+if script_command /dev/null true >/dev/null; then
+    [ "$(on_terminal xterm)" -gt 0 ] || fail "on a terminal: no colour"
+    expect_eq "on a terminal, --color=never" "$(on_terminal xterm --color=never)" 0
+    expect_eq "on a terminal, TERM=dumb" "$(on_terminal dumb)" 0
+fi
 
 # The README's sample report is the program's.
 d=$(fresh_dir)

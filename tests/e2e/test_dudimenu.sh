@@ -30,8 +30,8 @@ status_of() {
 # The process id of the process named NAME below process PARENT, at any depth.
 descendant() {
     local child found
-    for child in $(pgrep -P "$1"); do
-        if [ "$(cat "/proc/$child/comm" 2>/dev/null)" = "$2" ]; then
+    for child in $(ps -A -o pid= -o ppid= | awk -v parent="$1" '$2 == parent { print $1 }'); do
+        if [ "$(ps -o comm= -p "$child" | sed 's|.*/||; s/ *$//')" = "$2" ]; then
             echo "$child"
             return 0
         fi
@@ -281,6 +281,7 @@ expect_eq "--print: status" "$(status_of "$d")" 0
 expect_eq "--print: lines" "$(cat "$d/.lines")" "echo one
 echo two"
 while IFS='|' read -r what output; do
+    [ "$what" != "a full disk" ] || have_full_device "--print to a full disk" || continue
     d=$(fresh_dir)
     printf '***Two lines\r\necho one\r\necho two\r\n' >"$d/selbox1.dat"
     tmux_command "$d" "{ '$DUDI_BUILD/dudimenu' --print 2>.err $output; echo \$? >.print-status; } | sleep 0"

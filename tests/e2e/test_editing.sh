@@ -35,7 +35,7 @@ done
 d=$(fresh_dir)
 menu12 >"$d/selbox1.dat"
 mkdir "$d/b"
-tmux_command "$d" "env TERM=dumb DUDI_DRIVE_B='$d/b' script -qfec '$DUDI_BUILD/selbox1' .raw"
+tmux_command "$d" "env TERM=dumb DUDI_DRIVE_B='$d/b' $(script_command .raw "$DUDI_BUILD/selbox1")"
 wait_for_screen "Type X to EXIT"
 tmux_keys 1 2
 wait_for_screen "? 12"

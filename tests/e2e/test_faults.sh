@@ -102,7 +102,7 @@ if mount -t tmpfs -o size=256k,nr_inodes=8 tmpfs "$d/disk" 2>/dev/null; then
     expect_eq "full disk but an old control.bat: no error" "$(ls -A "$d/b")" ""
     expect_eq "full disk but an old control.bat: the selection written" \
         "$(head -c 40 "$d/disk/control.bat")" "echo this is line 01 of a long selection"
-    expect_eq "full disk but an old control.bat: its size" "$(stat -c %s "$d/disk/control.bat")" $((15 * 42))
+    expect_eq "full disk but an old control.bat: its size" "$(file_size "$d/disk/control.bat")" $((15 * 42))
     umount "$d/disk"
 else
     echo "SKIP: full-disk cases need to mount a tmpfs (root in a namespace that allows mounts)"

@@ -91,13 +91,13 @@ expect_eq "symbolic link: the target untouched" "$(bytes_of "$d/outside")" "$(by
 d=$(run_dir)
 chmod 0604 "$d/control.bat"
 (cd "$d" && printf 'X\r' | DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" >/dev/null)
-expect_eq "mode kept" "$(stat -c %a "$d/control.bat")" 604
+expect_eq "mode kept" "$(file_mode "$d/control.bat")" 604
 
 # A FIFO named control.bat: refused at once (75 at 320), never waited on.
 d=$(run_dir)
 rm "$d/control.bat"
 mkfifo "$d/control.bat"
-(cd "$d" && printf 'X\r' | DUDI_DRIVE_B="$d/b" timeout 10 "$DUDI_BUILD/selbox1" >/dev/null)
+(cd "$d" && printf 'X\r' | DUDI_DRIVE_B="$d/b" with_timeout 10 "$DUDI_BUILD/selbox1" >/dev/null)
 expect_eq "FIFO: exit code (no timeout)" "$?" 0
 expect_eq "FIFO: 75 at 320" "$(bytes_of "$d/b/control.bat")" "$(trap_file 75 320)"
 expect_eq "FIFO: still a FIFO" "$([ -p "$d/control.bat" ] && echo fifo)" fifo
@@ -235,7 +235,7 @@ if setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
         touch "$d/.stop"
         wait "$spy"
         expect_eq "0600 list, umask $mask, 100 runs: never opened by another user" "$(cat "$d/.stop.count")" 0
-        expect_eq "0600 list, umask $mask: its mode kept" "$(stat -c %a "$d/control.bat")" 600
+        expect_eq "0600 list, umask $mask: its mode kept" "$(file_mode "$d/control.bat")" 600
         expect_eq "0600 list, umask $mask: the list" "$(bytes_of "$d/control.bat")" "$(bytes 'echo secret\r\n')"
         rm -f "$d/.stop" "$d/.stop.count"
     done
@@ -341,7 +341,7 @@ elif unshare -m true 2>/dev/null && command -v setpriv >/dev/null; then
         list_of 1 >"$d.list"
         expect_eq "no /proc, $who: the list whole" \
             "$(cmp -s "$d/control.bat" "$d.list" && echo whole)" whole
-        expect_eq "no /proc, $who: the mode kept" "$(stat -c %a "$d/control.bat")" 600
+        expect_eq "no /proc, $who: the mode kept" "$(file_mode "$d/control.bat")" 600
         expect_eq "no /proc, $who: nothing left beside it" "$(ls -A "$d" | grep -c '^\.control')" 0
     done
 else

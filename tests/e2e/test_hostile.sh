@@ -123,7 +123,7 @@ runs() {
     mkdir "$d/b"
     "$2" >"$d/selbox1.dat"
     printf '%s\r' "$3" >"$d/in"
-    (cd "$d" && DUDI_DRIVE_B="$d/b" timeout 120 "$DUDI_BUILD/selbox1" <"$d/in" >"$d/out")
+    (cd "$d" && DUDI_DRIVE_B="$d/b" with_timeout 120 "$DUDI_BUILD/selbox1" <"$d/in" >"$d/out")
     status=$?
     expect_eq "$1: exit code" "$status" 0
     expect_eq "$1: output only glyphs and line ends" "$(scan stream "$d/out")" clean

@@ -16,6 +16,7 @@ usr/share/doc/dudi/changelog.gz
 usr/share/doc/dudi/copyright
 usr/share/doc/dudi/docs/hand-off-file.md
 usr/share/doc/dudi/docs/menu.svg
+usr/share/doc/dudi/docs/portability.md
 usr/share/doc/dudi/docs/signals-and-handles.md
 usr/share/doc/dudi/docs/terminal.md
 usr/share/doc/dudi/docs/windows.md

@@ -143,7 +143,7 @@ if as_nobody true 2>/dev/null; then
     expect_eq "sticky directory, another user's file: the list" \
         "$(bytes_of "$d/shared/control.bat")" "$(bytes 'echo 1\r\n')"
     expect_eq "sticky directory: no error" "$(ls -A "$d/b")" ""
-    expect_eq "sticky directory: the owner kept" "$(stat -c %u "$d/shared/control.bat")" 65534
+    expect_eq "sticky directory: the owner kept" "$(file_owner "$d/shared/control.bat")" 65534
     expect_eq "sticky directory: nothing beside it" "$(staging_count "$d/shared")" 0
 else
     echo "SKIP: the shared directories need setpriv to run other users"
@@ -228,7 +228,7 @@ chown 65534:65534 "$d/fixed.dat"
 chmod 0640 "$d/fixed.dat"
 "$DUDI_BUILD/dudicheck" --fix "$d/fixed.dat" "$d/menu.dat" >/dev/null
 expect_eq "dudicheck --fix by root over another user's file: owner and mode kept" \
-    "$(stat -c '%u %a' "$d/fixed.dat")" "65534 640"
+    "$(file_owner "$d/fixed.dat") $(file_mode "$d/fixed.dat")" "65534 640"
 for round in $(seq 1 40); do
     "$DUDI_BUILD/dudicheck" --preview --svg "$d/menu.svg" "$d/menu.dat" >/dev/null &
     perl -e 'select(undef, undef, undef, rand(0.01)); kill $ARGV[1], $ARGV[0]' "$!" \

@@ -234,7 +234,7 @@ expect_eq "ignored SIGUSR1 and SIGHUP: control.bat" "$(bytes_of "$d/control.bat"
 d=$(setup)
 small_menu >"$d/selbox1.dat"
 python3 - "$d" "$DUDI_BUILD/selbox1" >"$d/stalled" <<'PY'
-import fcntl, os, pty, select, signal, struct, sys, termios, time
+import fcntl, os, pty, select, signal, struct, subprocess, sys, termios, time
 directory, program = sys.argv[1], sys.argv[2]
 pid, master = pty.fork()
 if pid == 0:
@@ -248,12 +248,19 @@ def resize(times):
     for i in range(times):  # each resize redraws the whole screen
         fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 25 + i % 2, 80, 0, 0))
         time.sleep(0.002)  # the pace of the resizes, not a wait for anything
+def ps(field):  # as ps tells it: "wchan", the kernel function it waits in; "stat"
+    run = subprocess.run(["ps", "-o", field + "=", "-p", str(pid)], capture_output=True, text=True)
+    return run.stdout.strip()
 def wchan():
-    try:
-        with open(f"/proc/{pid}/wchan") as f:
-            return f.read()
-    except OSError:
-        return ""
+    return ps("wchan")
+def waits_for_key():  # in poll; where the kernel does not say, a sleep and lib.sh's fixed pause
+    waits = wchan()
+    if os.uname().sysname == "Linux" and waits not in ("-", "0"):
+        return "poll" in waits
+    if not ps("stat").startswith("S"):
+        return False
+    time.sleep(0.5)
+    return True
 def wait_for(what, done):  # a state within 10 s, or the reason it never came
     deadline = time.monotonic() + 10
     while not done():
@@ -270,12 +277,7 @@ def prompt_shown():
     if select.select([master], [], [], 0.01)[0]:
         shown += os.read(master, 65536)
     return b"Type X to EXIT" in shown
-def waiting_for_a_key():  # where the kernel does not tell, after a fixed pause
-    if not os.path.exists(f"/proc/{pid}/wchan"):
-        time.sleep(0.5)
-        return True
-    return "poll" in wchan()
-wait_for("at the prompt", prompt_shown) and wait_for("waiting for a key", waiting_for_a_key)
+wait_for("at the prompt", prompt_shown) and wait_for("waiting for a key", waits_for_key)
 resize(1000)  # far more than the terminal holds
 full = queued()
 resize(20)

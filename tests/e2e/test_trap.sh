@@ -137,7 +137,7 @@ disk_test() { # NAME SELECTION-LINES ANSWER LINE
     dd if=/dev/zero of="$d/disk/fill" bs=4096 2>/dev/null
     (cd "$d/disk" && printf '%s\r' "$3" | DUDI_DRIVE_B="$d/b" "$DUDI_BUILD/selbox1" >/dev/null)
     expect_eq "$1" "$(bytes_of "$d/b/control.bat")" "$(trap_file 61 "$4")"
-    expect_eq "$1: control.bat empty, never a part" "$(stat -c %s "$d/disk/control.bat")" 0
+    expect_eq "$1: control.bat empty, never a part" "$(file_size "$d/disk/control.bat")" 0
     expect_eq "$1: nothing staged left" "$(ls -A "$d/disk" | grep -c '^\.control')" 0
     # The error hand-off file on the same full disk: the fatal report at 960.
     (cd "$d/disk" && printf 'X\r' | "$DUDI_BUILD/selbox1" >"$d/out")

@@ -135,9 +135,9 @@ tmux_end() {
 # process_gone PID: no such process, or one that has ended (a zombie).
 process_gone() {
     local stat
-    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
-    stat=${stat##*) }
-    [ "${stat%% *}" = Z ]
+    stat=$(ps -o stat= -p "$1" 2>/dev/null)
+    stat=${stat//[[:space:]]/}
+    [ -z "$stat" ] || [ "${stat:0:1}" = Z ]
 }
 tmux_keys() { tmux_pane send-keys "$@"; }
 tmux_screen() { tmux_pane capture-pane -p; }
