@@ -21,7 +21,7 @@ if [ "${DUDI_SAME_LAYOUT:-}" != 1 ] && setarch x86_64 -R true 2>/dev/null; then
     DUDI_SAME_LAYOUT=1 exec setarch x86_64 -R bash "$0" "$@"
 fi
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${DUDI_JOBS:-$(nproc)}
 started=$SECONDS
 
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || [ ! -x /usr/lib/wine/wine64 ] ||

@@ -6,7 +6,6 @@
 #include <array>
 
 #include "platform/win32_key_translation.h"
-#include "platform/windows/console_break.h"
 #include "platform/windows/win32_api.h"
 
 namespace dudi {
@@ -27,8 +26,8 @@ ConsoleKeyEvent keyEventOf(const KEY_EVENT_RECORD& record) {
 
 }  // namespace
 
-WindowsKeyboard::WindowsKeyboard(void* input, bool isConsole)
-    : input_(input), isConsole_(isConsole) {
+WindowsKeyboard::WindowsKeyboard(ConsoleBreak& consoleBreak, void* input, bool isConsole)
+    : consoleBreak_(consoleBreak), input_(input), isConsole_(isConsole) {
     DWORD mode = 0;
     if (isConsole_ && GetConsoleMode(input_, &mode) != 0) {
         savedMode_ = mode;
@@ -54,7 +53,7 @@ std::optional<Key> WindowsKeyboard::readConsoleKey() {
         if (endRequested()) {
             return std::nullopt;
         }
-        if (ConsoleBreak::take()) {
+        if (consoleBreak_.take()) {
             return Key::of(KeyCode::CtrlBreak);
         }
         if (!keys_.empty()) {
@@ -70,7 +69,7 @@ std::optional<Key> WindowsKeyboard::readConsoleKey() {
 }
 
 bool WindowsKeyboard::readRecords() {
-    std::array<HANDLE, 2> waitFor{input_, ConsoleBreak::signal()};
+    std::array<HANDLE, 2> waitFor{input_, consoleBreak_.signal()};
     const DWORD count = waitFor[1] != nullptr ? 2 : 1;
     const DWORD woke = WaitForMultipleObjects(count, waitFor.data(), FALSE, INFINITE);
     if (woke == WAIT_OBJECT_0 + 1) {
@@ -103,7 +102,7 @@ std::optional<Key> WindowsKeyboard::readByte() {
         if (endRequested()) {
             return std::nullopt;
         }
-        if (ConsoleBreak::take()) {
+        if (consoleBreak_.take()) {
             return Key::of(KeyCode::CtrlBreak);
         }
         if (std::optional<Key> key = stream_.next()) {
@@ -126,7 +125,7 @@ std::optional<Key> WindowsKeyboard::readByte() {
 }
 
 void WindowsKeyboard::discardTypeAhead() {
-    ConsoleBreak::clear();
+    consoleBreak_.clear();
     if (isConsole_) {
         FlushConsoleInputBuffer(input_);
         keys_.clear();
@@ -134,11 +133,11 @@ void WindowsKeyboard::discardTypeAhead() {
 }
 
 bool WindowsKeyboard::endRequested() const {
-    return ConsoleBreak::endRequested();
+    return consoleBreak_.endRequested();
 }
 
 void WindowsKeyboard::holdEndRequests() {
-    ConsoleBreak::holdEndRequests();
+    consoleBreak_.holdEndRequests();
 }
 
 }  // namespace dudi

@@ -15,14 +15,16 @@
 
 #include "platform/byte_stream_keys.h"
 #include "platform/keyboard.h"
+#include "platform/windows/console_break.h"
 
 namespace dudi {
 
 class WindowsKeyboard : public Keyboard {
 public:
     // `input` is the standard input handle (a HANDLE); `isConsole` as the DOS
-    // console services found it. A ConsoleBreak must live as long.
-    WindowsKeyboard(void* input, bool isConsole);
+    // console services found it. `consoleBreak` reports the control events
+    // and lives as long.
+    WindowsKeyboard(ConsoleBreak& consoleBreak, void* input, bool isConsole);
     ~WindowsKeyboard() override;
     WindowsKeyboard(const WindowsKeyboard&) = delete;
     WindowsKeyboard& operator=(const WindowsKeyboard&) = delete;
@@ -43,6 +45,7 @@ private:
     // console cannot be read any more.
     bool readRecords();
 
+    ConsoleBreak& consoleBreak_;
     void* input_;
     bool isConsole_;
     unsigned long savedMode_ = 0;
