@@ -1,5 +1,5 @@
-// The replacement of an output file: where its content gathers, when the old
-// content goes, and what each failure leaves.
+// The replacement of an output file as a few stages and the events that move
+// it from one to the next: the cut, a write, the close and a failure.
 #include "platform/output_replacement.h"
 
 #include <optional>
@@ -13,30 +13,51 @@ namespace {
     throw FileFailure{errorNumber};
 }
 
-// The refusals of a new file after which a file with one name may still be
-// written where it stands: the directory, not the disk, says no.
+// The refusals of a new file, or of a rename over the name, after which a
+// file with one name may still be written where it stands: the directory,
+// not the disk, says no.
 bool directoryRefuses(const HostFailure& refusal) {
     return refusal.kind == failure::kNoRoom || refusal.kind == failure::kRefused;
 }
 
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+enum class Stage {
+    Untouched,     // the file opened stands, its old content and all; nothing is staged
+    Emptied,       // an empty file of this run holds the name; nothing is staged
+    StagedUncut,   // the content gathers in a staging file; the file opened still stands
+    Staged,        // the content gathers in a staging file; this run's empty file stands
+    InPlaceUncut,  // the file opened is to be written where it stands; its old content is there
+    InPlace,       // the file is written where it stands, cut, and held against other runs
+    Done,          // closed, or failed: the calls do nothing
+};
+
+// Whether a change of course may end in writing the file in place.
+enum class InPlaceWriting { Allowed, Refused };
+
 class ReplacedOutput final : public DosOutputFile {
 public:
     ReplacedOutput(std::unique_ptr<HostDirectory> directory, std::string name,
-                   std::optional<KeptMarks> kept, bool writeProtected,
-                   std::unique_ptr<HostFile> inPlace)
+                   std::optional<KeptMarks> kept, FileIdentity opened, bool writeProtected,
+                   std::unique_ptr<InPlaceFile> inPlace)
         : directory_(std::move(directory)),
           name_(std::move(name)),
           kept_(std::move(kept)),
+          opened_(opened),
           writeProtected_(writeProtected),
-          inPlace_(inPlace != nullptr),
-          target_(std::move(inPlace)) {}
+          stage_(inPlace ? Stage::InPlaceUncut : Stage::Untouched),
+          inPlace_(std::move(inPlace)) {}
 
     ~ReplacedOutput() override {
         // Dropped without its close: a staging file goes with its holder, and a
         // file written in place is never left with a part of a list.
-        if (!finished_ && inPlace_ && cut_) {
+        if (stage_ == Stage::InPlace) {
             try {
-                target_->empty();
+                if (inPlace_->aloneAtItsName()) {
+                    inPlace_->empty();
+                }
             } catch (const HostFailure&) {
             }
         }
@@ -44,67 +65,37 @@ public:
     ReplacedOutput(const ReplacedOutput&) = delete;
     ReplacedOutput& operator=(const ReplacedOutput&) = delete;
 
-    // After a failure, or the close, the calls do nothing.
     void cut() override {
-        if (!finished_) {
-            guarded(FileStep::Write, [&] { cutNow(); });
+        if (stage_ != Stage::Done) {
+            guarded(FileStep::Write, [&] { onCut(); });
         }
     }
 
     std::size_t write(std::span<const std::uint8_t> bytes) override {
-        if (finished_) {
+        if (stage_ == Stage::Done) {
             return bytes.size();
         }
-        return guarded(FileStep::Write, [&]() -> std::size_t {
-            refuseIfProtected();
-            if (!target_) {
-                target_ = stagingOrInPlace();
-            }
-            if (inPlace_ && !cut_) {
-                target_->empty();  // the close's write-out: the cut is now
-                cut_ = true;
-            }
-            const std::size_t put = target_->write(bytes);
-            if (put < bytes.size()) {
-                abandon();
-            }
-            return put;
-        });
+        return guarded(FileStep::Write, [&] { return onWrite(bytes); });
     }
 
     void close() override {
-        if (finished_) {
-            return;
+        if (stage_ != Stage::Done) {
+            guarded(FileStep::Close, [&] { onClose(); });
         }
-        guarded(FileStep::Close, [&] {
-            if (!cut_ && !target_) {
-                cutNow();  // nothing written: the file is emptied
-            } else if (inPlace_) {
-                if (!cut_) {
-                    target_->empty();
-                }
-                cut_ = true;
-                std::exchange(target_, nullptr)->close();
-            } else if (target_) {
-                refuseIfProtected();
-                directory_->renameOver(std::move(target_), name_);
-            }
-            finished_ = true;
-        });
     }
 
 private:
-    // Runs a step; a host failure leaves the file as empty as it can be made
-    // and is raised with its number for `step`.
-    template <typename Step>
-    auto guarded(FileStep step, Step&& run) -> decltype(run()) {
+    // Runs an event; a host failure is the failure event, and is raised with
+    // its number for `step`.
+    template <typename Event>
+    auto guarded(FileStep step, Event&& event) -> decltype(event()) {
         try {
-            return run();
+            return event();
         } catch (const HostFailure& failure) {
-            abandon();
+            onFailure();
             fail(failure.at(step));
         } catch (const FileFailure&) {
-            abandon();
+            onFailure();
             throw;
         }
     }
@@ -115,91 +106,247 @@ private:
         }
     }
 
-    // The old content goes: an empty file takes the name, or the file is
-    // emptied where it stands.
-    void cutNow() {
+    // The events.
+
+    // The channel's first write-out is due: the old content goes.
+    void onCut() {
         refuseIfProtected();
-        if (!target_) {
-            std::unique_ptr<HostFile> empty = stagingOrInPlace();
-            if (!inPlace_) {
-                directory_->renameOver(std::move(empty), name_);
-                cut_ = true;
-                return;
-            }
-            target_ = std::move(empty);
-        }
-        if (inPlace_) {
-            target_->empty();
-        }
-        cut_ = true;
-    }
-
-    // A staging file; where the directory takes none, the file itself when it
-    // has one name and may be written.
-    std::unique_ptr<HostFile> stagingOrInPlace() {
-        try {
-            return directory_->makeStaging(name_, kept_);
-        } catch (const HostFailure& refusal) {
-            if (!directoryRefuses(refusal)) {
-                throw;
-            }
-            std::unique_ptr<HostFile> file = aloneInPlace();
-            if (!file) {
-                throw;
-            }
-            inPlace_ = true;
-            return file;
+        if (stage_ == Stage::Untouched) {
+            cutByRename(InPlaceWriting::Allowed);
+        } else if (stage_ == Stage::InPlaceUncut) {
+            cutInPlace();
         }
     }
 
-    // The file of the name opened where it stands, if it is a plain file with
-    // one name that the user may write; nothing otherwise.
-    std::unique_ptr<HostFile> aloneInPlace() {
-        const NameFacts facts = directory_->facts(name_);
-        if (facts.kind != NameKind::File || facts.names != 1 || facts.readOnly) {
-            return nullptr;
+    // A write before the cut is the close's write-out, which the close's
+    // rename cuts (or, in place, which cuts the file now).
+    std::size_t onWrite(std::span<const std::uint8_t> bytes) {
+        refuseIfProtected();
+        switch (stage_) {
+            case Stage::Untouched:
+                startStaging(Stage::StagedUncut, InPlaceWriting::Allowed);
+                break;
+            case Stage::Emptied:
+                startStaging(Stage::Staged, InPlaceWriting::Allowed);
+                break;
+            case Stage::InPlaceUncut:
+                cutInPlace();
+                break;
+            case Stage::InPlace:
+                if (!inPlace_->aloneAtItsName()) {
+                    leaveInPlace();
+                }
+                break;
+            default:
+                break;
         }
-        std::unique_ptr<HostFile> file = directory_->openInPlace(name_);
-        return file->names() == 1 ? std::move(file) : nullptr;
+        std::size_t put = target().write(bytes);
+        if (put < bytes.size() && stage_ == Stage::StagedUncut) {
+            // The old file still holds its room: the cut frees it, and the
+            // bytes are written again.
+            staging_->empty();
+            giveName(std::exchange(staging_, nullptr), Stage::Emptied, InPlaceWriting::Allowed);
+            if (stage_ == Stage::Emptied) {
+                startStaging(Stage::Staged, InPlaceWriting::Allowed);
+            }
+            put = target().write(bytes);
+        }
+        if (put < bytes.size()) {
+            onFailure();  // a short write: the disk is full
+        } else {
+            content_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        }
+        return put;
     }
 
-    // After a failure: what was staged goes, and the file is emptied where
-    // the cut was due and has not made it empty, as far as the rules let it
-    // be (a file written in place is emptied through a handle of its own).
-    void abandon() noexcept {
-        finished_ = true;
-        target_.reset();
-        if (writeProtected_ || (cut_ && !inPlace_)) {
+    // What was written becomes the content; nothing written: the file is emptied.
+    void onClose() {
+        refuseIfProtected();
+        if (stage_ == Stage::Untouched) {
+            cutByRename(InPlaceWriting::Allowed);
+        } else if (stage_ == Stage::InPlaceUncut) {
+            cutInPlace();
+        }
+        if (stage_ == Stage::StagedUncut || stage_ == Stage::Staged) {
+            giveName(std::exchange(staging_, nullptr), Stage::Done, InPlaceWriting::Allowed);
+        }
+        if (stage_ == Stage::InPlace) {
+            std::exchange(inPlace_, nullptr)->close();
+        }
+        stage_ = Stage::Done;
+    }
+
+    // After a failure: what was staged goes, and the name is emptied where
+    // the cut was due, as far as the rules let it be, while it still holds
+    // the file this run opened.
+    void onFailure() noexcept {
+        const Stage failed = std::exchange(stage_, Stage::Done);
+        staging_.reset();
+        inPlace_.reset();  // its hold goes with it
+        if (writeProtected_) {
             return;
         }
         try {
-            if (inPlace_) {
-                if (const std::unique_ptr<HostFile> file = aloneInPlace()) {
-                    file->empty();
-                    file->close();
-                }
-                return;
-            }
-            std::unique_ptr<HostFile> empty = stagingOrInPlace();
-            if (inPlace_) {
-                empty->empty();
-                empty->close();
-            } else {
-                directory_->renameOver(std::move(empty), name_);
+            switch (failed) {
+                case Stage::Untouched:
+                case Stage::StagedUncut:
+                    emptyOpenedFile();
+                    break;
+                case Stage::InPlaceUncut:
+                case Stage::InPlace:
+                    emptyInPlace();
+                    break;
+                default:
+                    break;  // this run's empty file holds the name
             }
         } catch (const HostFailure&) {
             // The first failure is the one reported; the file stays as it stands.
         }
     }
 
+    // The steps.
+
+    HostFile& target() {
+        if (stage_ == Stage::InPlace) {
+            return *inPlace_;
+        }
+        return *staging_;
+    }
+
+    // The cut by a rename: an empty staging file takes the name.
+    void cutByRename(InPlaceWriting inPlace) {
+        std::unique_ptr<StagingFile> empty;
+        try {
+            empty = directory_->makeStaging(name_, kept_);
+        } catch (const HostFailure& refusal) {
+            takeInPlace(refusal, inPlace);
+            return;
+        }
+        giveName(std::move(empty), Stage::Emptied, inPlace);
+    }
+
+    // The content from now on gathers in a staging file, with what was
+    // written so far.
+    void startStaging(Stage next, InPlaceWriting inPlace) {
+        try {
+            staging_ = directory_->makeStaging(name_, kept_);
+        } catch (const HostFailure& refusal) {
+            takeInPlace(refusal, inPlace);
+            return;
+        }
+        stage_ = next;
+        writeContentAgain();
+    }
+
+    // A staging file takes the name; where the rename is refused, the file
+    // at the name may be written in place.
+    void giveName(std::unique_ptr<StagingFile> staging, Stage next, InPlaceWriting inPlace) {
+        try {
+            staging->takeName();
+        } catch (const HostFailure& refusal) {
+            takeInPlace(refusal, inPlace);
+            return;
+        }
+        stage_ = next;
+    }
+
+    // Where the directory takes no new file or refuses the rename: the file
+    // at the name, if it may be, is written where it stands, cut now, with
+    // what was written so far. Else the refusal stands.
+    void takeInPlace(const HostFailure& refusal, InPlaceWriting inPlace) {
+        if (inPlace == InPlaceWriting::Refused || !directoryRefuses(refusal)) {
+            throw refusal;
+        }
+        staging_.reset();
+        inPlace_ = aloneInPlace();
+        if (!inPlace_) {
+            throw refusal;
+        }
+        stage_ = Stage::InPlaceUncut;
+        cutInPlace();
+        writeContentAgain();
+    }
+
+    // In place, the cut pending: the file is held against other runs, and
+    // emptied while its name still refers to it alone.
+    void cutInPlace() {
+        inPlace_->holdAgainstOtherRuns();
+        if (!inPlace_->aloneAtItsName()) {
+            leaveInPlace();
+            return;
+        }
+        inPlace_->empty();
+        stage_ = Stage::InPlace;
+    }
+
+    // The file in place was moved away or given a second name: it is left as
+    // it is, and the name is replaced like any other (never in place again).
+    void leaveInPlace() {
+        inPlace_.reset();
+        cutByRename(InPlaceWriting::Refused);
+        startStaging(Stage::Staged, InPlaceWriting::Refused);
+    }
+
+    // What the channel wrote before the file took its present course.
+    void writeContentAgain() {
+        if (!content_.empty() && target().write(bytesOf(content_)) < content_.size()) {
+            throw HostFailure{failure::kNoRoom};
+        }
+    }
+
+    // The file of the name opened where it stands, if it is a plain file with
+    // one name that the user may write; nothing otherwise. The names are
+    // asked before the opening, so that no file with others is opened to be
+    // written, and again after it, as the name may have changed in between.
+    std::unique_ptr<InPlaceFile> aloneInPlace() {
+        const NameFacts facts = directory_->facts(name_);
+        if (facts.kind != NameKind::File || facts.names != 1 || facts.readOnly) {
+            return nullptr;
+        }
+        std::unique_ptr<InPlaceFile> file = directory_->openInPlace(name_);
+        return file->aloneAtItsName() ? std::move(file) : nullptr;
+    }
+
+    // The cut due at a failure: the file this run opened, while the name
+    // still holds it, is replaced by an empty one, or emptied in place.
+    void emptyOpenedFile() {
+        if (!directory_->facts(name_).identity.matches(opened_)) {
+            return;
+        }
+        try {
+            directory_->makeStaging(name_, kept_)->takeName();
+        } catch (const HostFailure& refusal) {
+            if (!directoryRefuses(refusal)) {
+                throw;
+            }
+            emptyInPlace();
+        }
+    }
+
+    // The file in place emptied through a handle of its own (the failure may
+    // have been its own handle's), only while the name holds it alone and it
+    // is the file this run opened.
+    void emptyInPlace() {
+        const std::unique_ptr<InPlaceFile> file = aloneInPlace();
+        if (!file) {
+            return;
+        }
+        file->holdAgainstOtherRuns();
+        if (file->aloneAtItsName() && directory_->facts(name_).identity.matches(opened_)) {
+            file->empty();
+        }
+        file->close();
+    }
+
     std::unique_ptr<HostDirectory> directory_;
     std::string name_;
     std::optional<KeptMarks> kept_;
+    FileIdentity opened_;  // the file at the name when it was opened (or created)
     bool writeProtected_;
-    bool inPlace_;                      // the file is written where it stands
-    std::unique_ptr<HostFile> target_;  // the staging file, or the file in place
-    bool cut_ = false;
-    bool finished_ = false;  // closed, or failed
+    Stage stage_;
+    std::unique_ptr<StagingFile> staging_;  // in the staged stages
+    std::unique_ptr<InPlaceFile> inPlace_;  // in the in-place stages
+    std::string content_;                   // every byte written so far
 };
 
 }  // namespace
@@ -207,7 +354,7 @@ private:
 std::unique_ptr<DosOutputFile> openReplacedOutput(std::unique_ptr<HostDirectory> directory,
                                                   std::string name, bool writeProtected) {
     NameFacts facts;
-    std::unique_ptr<HostFile> inPlace;
+    std::unique_ptr<InPlaceFile> opened;
     try {
         facts = directory->facts(name);
         switch (facts.kind) {
@@ -219,10 +366,12 @@ std::unique_ptr<DosOutputFile> openReplacedOutput(std::unique_ptr<HostDirectory>
                 if (facts.readOnly) {
                     fail(err::PathFileAccessError);
                 }
-                // Refused as the system refuses writing it (another owner's
-                // file); on a write-protected drive nothing is written anyway.
+                // Opened to be refused as the system refuses writing it (another
+                // owner's file, what its rights say); on a write-protected drive
+                // nothing is written anyway. Kept only where it is to be
+                // written in place.
                 if (!writeProtected) {
-                    inPlace = directory->openInPlace(name);
+                    opened = directory->openInPlace(name);
                 }
                 break;
             case NameKind::Missing:
@@ -239,24 +388,26 @@ std::unique_ptr<DosOutputFile> openReplacedOutput(std::unique_ptr<HostDirectory>
     try {
         if (facts.kind == NameKind::Missing) {
             directory->createEmpty(name);
+            const FileIdentity created = directory->facts(name).identity;
             return std::make_unique<ReplacedOutput>(std::move(directory), std::move(name),
-                                                    std::nullopt, false, nullptr);
+                                                    std::nullopt, created, false, nullptr);
         }
         if (!writeProtected) {
             if (const std::optional<HostFailure> refusal = directory->newFileRefusal()) {
-                if (!inPlace || facts.names != 1) {
+                if (!opened || facts.names != 1) {
                     throw *refusal;
                 }
                 return std::make_unique<ReplacedOutput>(std::move(directory), std::move(name),
-                                                        facts.marks, false, std::move(inPlace));
+                                                        facts.marks, facts.identity, false,
+                                                        std::move(opened));
             }
         }
     } catch (const HostFailure& failure) {
         fail(failure.at(FileStep::Create));
     }
-    if (inPlace) {
+    if (opened) {
         try {
-            inPlace->close();
+            opened->close();
         } catch (const HostFailure&) {
         }
     }
@@ -265,7 +416,7 @@ std::unique_ptr<DosOutputFile> openReplacedOutput(std::unique_ptr<HostDirectory>
         kept = facts.marks;
     }
     return std::make_unique<ReplacedOutput>(std::move(directory), std::move(name), kept,
-                                            writeProtected, nullptr);
+                                            facts.identity, writeProtected, nullptr);
 }
 
 }  // namespace dudi

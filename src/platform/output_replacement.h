@@ -7,11 +7,22 @@
 //   of the process or a second run at any moment leaves the old content, an
 //   empty file or the whole new content. Nothing is written to the disk on
 //   purpose (no sync): a power failure may leave any of the three.
+// - A close's write-out that the disk cannot take while the old content still
+//   holds its room makes the cut first, and is written again: a list that fits
+//   the room the old file leaves is written whole.
 // - A directory that takes no new file (the user may not write it, no entry
-//   or inode is left), at the opening or later: a plain file there with one
-//   name is written where it stands, cut at the same moments and emptied on
-//   any failure. A run killed while it writes may leave a part of the list
-//   there.
+//   or inode is left), or refuses the rename over the name, at the opening or
+//   later: a plain file there with one name is written where it stands, cut
+//   at the same moments and emptied on any failure. From its cut to its close
+//   the run holds it against every other run that writes it in place, so two
+//   runs never mix their lists. A run killed while it writes may leave a part
+//   of the list there.
+// - A file written in place is touched only while its name still refers to
+//   it and it has no other name, asked before the cut and before each later
+//   write-out. Otherwise (moved away, given a second name) it is left as it
+//   is, and the name is given the list by the replacement, where the
+//   directory takes a new file by then; where not, the directory's refusal is
+//   raised there.
 // - A file with more than one name is never cut or written in place: where it
 //   cannot be replaced, the failure is raised and every name keeps its content.
 // - A write-protected drive takes nothing: an existing file opens, and its
@@ -20,6 +31,9 @@
 // - The staging file has the old file's marks from the start (the mode bits,
 //   the owner where the user may give it), so that a private list is never
 //   open to others.
+// - After a failure the name is emptied where the cut was due, but only while
+//   it still holds the file this run opened: what another run has put there
+//   meanwhile stays.
 #pragma once
 
 #include <memory>

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_files.h"
@@ -34,8 +35,9 @@ enum class Primitive {
     Write,
     Empty,
     Close,
+    Hold,
 };
-inline constexpr std::size_t kPrimitives = 9;
+inline constexpr std::size_t kPrimitives = 10;
 
 class MemoryFiles : public DosFiles {
 public:
@@ -53,6 +55,9 @@ public:
     std::optional<StepNumbers> refusesNewFiles;
     // Bytes the disk still takes; a write beyond them stores what fits.
     std::optional<std::size_t> spaceLeft;
+    // Or the disk's size: the files at their names and the staging files
+    // take its room, and a file replaced or emptied gives its room back.
+    std::optional<std::size_t> capacity;
 
     std::set<char> missingDrives;  // 68
     std::set<char> notReady;       // 71
@@ -74,6 +79,7 @@ public:
     std::vector<std::size_t> writeSizes;
     std::size_t bytesRead = 0;
     int openFiles = 0;  // input files and output directories held
+    int holds = 0;      // files held against other runs (written in place)
 
     // Makes call number `call` (counted from 1 over the whole test) of a
     // primitive fail with `kind`; call 0: every call.
@@ -90,6 +96,14 @@ public:
         files[second] = files[first];
         otherName[first] = second;
         otherName[second] = first;
+    }
+    // Another program moves the file at `from` to `to`, and puts a new file
+    // at `from` with `content`.
+    void moveAway(const std::string& from, const std::string& to, const std::string& content) {
+        files[to] = files[from];
+        identities_[to] = identityOf(from);
+        files[from] = content;
+        identities_[from] = ++lastIdentity_;
     }
 
     char currentDrive() override { return drive; }
@@ -197,50 +211,126 @@ private:
         std::size_t position_ = 0;
     };
 
-    // A staging file (by number) or a plain file written in place (by name).
-    class File final : public HostFile {
+    // The number that stands for the file at `name`, given at its first use.
+    std::uint64_t identityOf(const std::string& name) {
+        std::uint64_t& identity = identities_[name];
+        if (identity == 0) {
+            identity = ++lastIdentity_;
+        }
+        return identity;
+    }
+
+    // The room a write of `count` bytes finds.
+    std::size_t room(std::size_t count) {
+        if (spaceLeft) {
+            count = std::min(count, *spaceLeft);
+            *spaceLeft -= count;
+        }
+        if (capacity) {
+            std::size_t used = 0;
+            for (const auto& [name, content] : files) {
+                const auto other = otherName.find(name);
+                if (other == otherName.end() || name < other->second) {
+                    used += content.size();
+                }
+            }
+            for (const auto& [number, content] : staged) {
+                used += content.size();
+            }
+            count = std::min(count, *capacity - std::min(*capacity, used));
+        }
+        return count;
+    }
+
+    // A new file that takes a name at the end.
+    class Staging final : public StagingFile {
     public:
-        File(MemoryFiles& owner, int staging, std::string name)
-            : owner_(owner), staging_(staging), name_(std::move(name)) {}
-        ~File() override { owner_.staged.erase(staging_); }
-        File(const File&) = delete;
-        File& operator=(const File&) = delete;
+        Staging(MemoryFiles& owner, int number, std::string name)
+            : owner_(owner), number_(number), name_(std::move(name)) {}
+        ~Staging() override { owner_.staged.erase(number_); }
+        Staging(const Staging&) = delete;
+        Staging& operator=(const Staging&) = delete;
 
         std::size_t write(std::span<const std::uint8_t> bytes) override {
             owner_.enter(Primitive::Write);
-            std::size_t count = bytes.size();
-            if (owner_.spaceLeft) {
-                count = std::min(count, *owner_.spaceLeft);
-                *owner_.spaceLeft -= count;
-            }
+            const std::size_t count = owner_.room(bytes.size());
             owner_.writeSizes.push_back(count);
-            const std::string added(reinterpret_cast<const char*>(bytes.data()), count);
-            if (staging_ != 0) {
-                owner_.staged[staging_] += added;
-            } else {
-                owner_.setContent(name_, owner_.files.at(name_) + added);
-            }
+            owner_.staged[number_].append(reinterpret_cast<const char*>(bytes.data()), count);
             return count;
         }
         void empty() override {
             owner_.enter(Primitive::Empty);
-            if (staging_ != 0) {
-                owner_.staged[staging_].clear();
-            } else {
-                owner_.setContent(name_, "");
-            }
-        }
-        unsigned names() override {
-            return staging_ != 0 ? 0 : owner_.otherName.contains(name_) ? 2 : 1;
+            owner_.staged[number_].clear();
         }
         void close() override { owner_.enter(Primitive::Close); }
-
-        int staging() const { return staging_; }
+        void takeName() override {
+            close();
+            owner_.enter(Primitive::RenameOver);
+            if (const auto other = owner_.otherName.find(name_); other != owner_.otherName.end()) {
+                owner_.otherName.erase(other->second);
+                owner_.otherName.erase(other);
+            }
+            owner_.links.erase(name_);
+            owner_.readOnly.erase(name_);
+            owner_.files[name_] = owner_.staged.at(number_);
+            owner_.identities_[name_] = ++owner_.lastIdentity_;
+        }
 
     private:
         MemoryFiles& owner_;
-        int staging_;  // 0: the file in place
+        int number_;
         std::string name_;
+    };
+
+    // A plain file written where it stands: the file, wherever it has moved.
+    class InPlace final : public InPlaceFile {
+    public:
+        InPlace(MemoryFiles& owner, std::string name)
+            : owner_(owner), name_(std::move(name)), identity_(owner_.identityOf(name_)) {}
+        ~InPlace() override { owner_.holds -= held_ ? 1 : 0; }
+        InPlace(const InPlace&) = delete;
+        InPlace& operator=(const InPlace&) = delete;
+
+        std::size_t write(std::span<const std::uint8_t> bytes) override {
+            owner_.enter(Primitive::Write);
+            const std::size_t count = owner_.room(bytes.size());
+            owner_.writeSizes.push_back(count);
+            const std::string name = whereItIs();
+            owner_.setContent(name,
+                              owner_.files.at(name) +
+                                  std::string(reinterpret_cast<const char*>(bytes.data()), count));
+            return count;
+        }
+        void empty() override {
+            owner_.enter(Primitive::Empty);
+            owner_.setContent(whereItIs(), "");
+        }
+        void close() override {
+            owner_.enter(Primitive::Close);
+            owner_.holds -= std::exchange(held_, false) ? 1 : 0;
+        }
+        void holdAgainstOtherRuns() override {
+            owner_.enter(Primitive::Hold);
+            owner_.holds += std::exchange(held_, true) ? 0 : 1;
+        }
+        bool aloneAtItsName() override {
+            return owner_.files.contains(name_) && owner_.identityOf(name_) == identity_ &&
+                   !owner_.otherName.contains(name_);
+        }
+
+    private:
+        std::string whereItIs() const {
+            for (const auto& [name, identity] : owner_.identities_) {
+                if (identity == identity_ && owner_.files.contains(name)) {
+                    return name;
+                }
+            }
+            return name_;
+        }
+        MemoryFiles& owner_;
+        std::string name_;
+        std::uint64_t identity_;
+        bool held_ = false;
     };
 
     class Directory final : public HostDirectory {
@@ -258,6 +348,7 @@ private:
                 facts.names = owner_.otherName.contains(name) ? 2 : 1;
                 facts.readOnly = owner_.readOnly.contains(name);
                 facts.marks.mode = facts.readOnly ? 0444 : 0644;
+                facts.identity = {1, owner_.identityOf(std::string(name))};
             } else if (owner_.links.contains(name)) {
                 facts.kind = NameKind::Link;
             } else if (owner_.others.contains(name)) {
@@ -277,35 +368,30 @@ private:
             refuseNewFile();
             owner_.files[std::string(name)] = "";
         }
-        std::unique_ptr<HostFile> makeStaging(std::string_view /*besideName*/,
-                                              const std::optional<KeptMarks>& kept) override {
+        std::unique_ptr<StagingFile> makeStaging(std::string_view name,
+                                                 const std::optional<KeptMarks>& kept) override {
             owner_.enter(Primitive::MakeStaging);
             refuseNewFile();
             const int number = ++owner_.stagingCount_;
             owner_.staged[number];
             owner_.stagingMarks[number] = kept;
-            return std::make_unique<File>(owner_, number, "");
+            return std::make_unique<Staging>(owner_, number, std::string(name));
         }
-        void renameOver(std::unique_ptr<HostFile> staging, std::string_view name) override {
-            const int number = static_cast<File&>(*staging).staging();
-            staging->close();
-            owner_.enter(Primitive::RenameOver);
-            const std::string target(name);
-            if (const auto other = owner_.otherName.find(target); other != owner_.otherName.end()) {
-                owner_.otherName.erase(other->second);
-                owner_.otherName.erase(other);
-            }
-            owner_.links.erase(target);
-            owner_.readOnly.erase(target);
-            owner_.files[target] = owner_.staged.at(number);
-        }
-        std::unique_ptr<HostFile> openInPlace(std::string_view name) override {
+        std::unique_ptr<InPlaceFile> openInPlace(std::string_view name) override {
             owner_.enter(Primitive::OpenInPlace);
             if (!owner_.files.contains(name)) {
                 throw HostFailure{failure::kRefused};
             }
-            return std::make_unique<File>(owner_, 0, std::string(name));
+            return std::make_unique<InPlace>(owner_, std::string(name));
         }
+        std::vector<std::string> entryNames() override {
+            std::vector<std::string> names;
+            for (const auto& [name, content] : owner_.files) {
+                names.push_back(name);
+            }
+            return names;
+        }
+        void removeIfDeadRunsStaging(std::string_view /*entry*/) override {}
 
     private:
         void refuseNewFile() const {
@@ -319,6 +405,8 @@ private:
     std::vector<Fault> faults_;
     std::array<int, kPrimitives> calls_{};
     int stagingCount_ = 0;
+    std::map<std::string, std::uint64_t, std::less<>> identities_;
+    std::uint64_t lastIdentity_ = 0;
 };
 
 }  // namespace dudi::test

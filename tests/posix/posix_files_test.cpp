@@ -3,7 +3,9 @@
 // and the errno table.
 #include "platform/posix/posix_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -333,22 +335,51 @@ TEST_F(PosixFilesTest, LinksAreReplacedNotWrittenThrough) {
 
 // A staging file named by a run that died before its rename is removed by
 // the next replacement beside it, or before, when the program first waits
-// (tidyStaging); one of a run still alive is left alone.
-TEST_F(PosixFilesTest, StagingFilesOfDeadRunsAreRemoved) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(0);
-    }
-    ASSERT_GT(child, 0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    const std::string dead = ".control.bat." + std::to_string(child) + ".ABCDEF";
-    const std::string alive = ".control.bat." + std::to_string(::getpid()) + ".ABCDEF";
+// (tidyStaging). Everything else of a look-alike name is kept: a user's file,
+// a link, a FIFO, a directory, a file that a live run holds (whatever its
+// process number: the live run may be in another process-id space), one
+// still being made (no mode bits yet), and another user's.
+TEST_F(PosixFilesTest, OnlyDeadRunsStagingFilesAreRemoved) {
+    const std::string dead = ".control.bat.4000000.7";
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool removed;
+    } cases[] = {
+        {dead.c_str(), [](const fs::path& p) { put(p, "left"); }, true},
+        {".control.bat.4000000.notes", [](const fs::path& p) { put(p, "notes"); }, false},
+        {".control.bat.4000000.07", [](const fs::path& p) { put(p, "notes"); }, false},
+        {".control.bat.4000001.1", [](const fs::path& p) { fs::create_symlink("control.bat", p); },
+         false},
+        {".control.bat.4000002.1", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }, false},
+        {".control.bat.4000003.1", [](const fs::path& p) { fs::create_directory(p); }, false},
+        {".control.bat.4000004.1",
+         [](const fs::path& p) {
+             put(p, "");
+             fs::permissions(p, fs::perms::none);
+         },
+         false},
+        {".other.bat.4000000.1", [](const fs::path& p) { put(p, "another name's"); }, false},
+    };
     for (const bool tidiedWhileWaiting : {false, true}) {
         SCOPED_TRACE(tidiedWhileWaiting ? "tidied while waiting" : "at the replacement");
         restart();
-        put(driveB_ / dead, "left");
-        put(driveB_ / alive, "in use");
-        put(driveB_ / ".other.bat.1.ABCDEF", "another name's");
+        for (const auto& c : cases) {
+            std::error_code ignored;
+            fs::remove(driveB_ / c.name, ignored);
+            c.make(driveB_ / c.name);
+        }
+        // A live run's, held as every run holds its staging files.
+        const fs::path live = driveB_ / ".control.bat.1.1";
+        put(live, "in use");
+        const int held = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        // Another user's, where the test may give it one.
+        const fs::path others = driveB_ / ".control.bat.4000005.1";
+        put(others, "theirs");
+        const bool othersMade = ::geteuid() == 0 && ::chown(others.c_str(), 65534, 65534) == 0;
+
         auto file = files().openOutput("B:\\CONTROL.BAT", "b:control.bat");
         if (tidiedWhileWaiting) {
             files().tidyStaging();
@@ -357,9 +388,13 @@ TEST_F(PosixFilesTest, StagingFilesOfDeadRunsAreRemoved) {
         const std::string list = "CLS\r\n";
         file->write({reinterpret_cast<const std::uint8_t*>(list.data()), list.size()});
         file->close();
-        EXPECT_FALSE(fs::exists(driveB_ / dead));
-        EXPECT_TRUE(fs::exists(driveB_ / alive));
-        EXPECT_TRUE(fs::exists(driveB_ / ".other.bat.1.ABCDEF"));
+        for (const auto& c : cases) {
+            EXPECT_EQ(fs::exists(fs::symlink_status(driveB_ / c.name)), !c.removed) << c.name;
+        }
+        EXPECT_TRUE(fs::exists(live));
+        EXPECT_EQ(fs::exists(others), othersMade);
+        ::close(held);
+        fs::remove(live);
         EXPECT_EQ(contentOf(driveB_ / "control.bat"), "CLS\r\n");
     }
 }

@@ -23,6 +23,8 @@ public:
     }
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
+    // Gives the descriptor up without closing it.
+    int release() { return std::exchange(fd_, -1); }
     // Closes now and reports what the system said (0, or an errno value).
     int close() {
         const int fd = std::exchange(fd_, -1);

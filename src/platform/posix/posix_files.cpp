@@ -4,7 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -21,6 +21,8 @@
 #include "platform/dos_letters.h"
 #include "platform/host_directory.h"
 #include "platform/output_replacement.h"
+#include "platform/posix/posix_features.h"
+#include "platform/staging_names.h"
 
 namespace dudi {
 
@@ -110,14 +112,16 @@ bool entryExists(int directory, const std::string& name, struct stat& status) {
 }
 
 // The names in `directory`, "." and ".." left out; the errno when it cannot
-// be read, else 0. Read straight into a buffer of its own: no allocation, and
-// none of the calls a directory stream makes to set itself up.
+// be read, else 0.
 template <typename Visit>
 int forEachEntry(int directory, Visit&& visit) {
-    const Descriptor listing(openAt(directory, ".", O_RDONLY | O_DIRECTORY));
+    Descriptor listing(openAt(directory, ".", O_RDONLY | O_DIRECTORY));
     if (!listing) {
         return errno;
     }
+#if DUDI_HAVE_GETDENTS64
+    // Read straight into a buffer of its own: no allocation, and none of the
+    // calls a directory stream makes to set itself up.
     alignas(dirent64) std::array<char, 8192> buffer;
     for (;;) {
         const ssize_t got = ::getdents64(listing.get(), buffer.data(), buffer.size());
@@ -139,6 +143,28 @@ int forEachEntry(int directory, Visit&& visit) {
             at += entry->d_reclen;
         }
     }
+#else
+    DIR* const stream = ::fdopendir(listing.get());
+    if (stream == nullptr) {
+        return errno;
+    }
+    static_cast<void>(listing.release());  // the stream has it now
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const struct dirent* entry = ::readdir(stream);
+        if (entry == nullptr) {
+            error = errno;
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            visit(name);
+        }
+    }
+    ::closedir(stream);
+    return error;
+#endif
 }
 
 // The entry of `directory` that stands for `upper`: the one spelled as the
@@ -195,119 +221,102 @@ private:
     Descriptor fd_;
 };
 
-// A staging file or a file written in place. A staging file that is not
-// unnamed carries its name, removed when the holder goes.
-class HostFileOnDisk final : public HostFile {
-public:
-    HostFileOnDisk(Descriptor fd, int directory, std::string stagingName, bool unnamed)
-        : fd_(std::move(fd)),
-          directory_(directory),
-          stagingName_(std::move(stagingName)),
-          unnamed_(unnamed) {}
-    ~HostFileOnDisk() override { removeName(); }
-    HostFileOnDisk(const HostFileOnDisk&) = delete;
-    HostFileOnDisk& operator=(const HostFileOnDisk&) = delete;
+// Writes all of `bytes`; fewer when the disk is full or the file-size limit
+// is reached (a short write).
+std::size_t writeWhole(int fd, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put > 0) {
+            done += static_cast<std::size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+            break;
+        }
+        failHost(errno);
+    }
+    return done;
+}
 
-    std::size_t write(std::span<const std::uint8_t> bytes) override {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t put = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
-            if (put > 0) {
-                done += static_cast<std::size_t>(put);
-                continue;
-            }
-            if (put < 0 && errno == EINTR) {
-                continue;
-            }
-            if (put == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
-                break;  // the disk is full, or the file-size limit reached: a short write
-            }
+void emptyFile(int fd) {
+    while (::ftruncate(fd, 0) != 0) {
+        if (errno != EINTR) {
             failHost(errno);
         }
-        return done;
     }
+}
 
-    void empty() override {
-        while (::ftruncate(fd_.get(), 0) != 0) {
-            if (errno != EINTR) {
-                failHost(errno);
-            }
+// A directory opened from the host's root or the working directory, held by
+// the files and by every output file in it; an invalid descriptor when it
+// cannot be opened (errno tells why).
+SharedDescriptor openDirectory(const std::string& path) {
+    return std::make_shared<const Descriptor>(openAt(AT_FDCWD, path, O_RDONLY | O_DIRECTORY));
+}
+
+// Holds the open file against every other holder (another run's staging
+// file sweep, another run writing it in place) until it is closed; waits
+// while another holds it, or, when `wait` is false, gives up at once. The
+// hold belongs to the open file, not to the process: another opening of the
+// same file, in this process or another, does not take it over or end it.
+bool holdFile(int fd, bool wait) {
+    while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+        if (errno != EINTR) {
+            return false;
         }
     }
+    return true;
+}
 
-    unsigned names() override {
-        struct stat status {};
-        if (::fstat(fd_.get(), &status) != 0) {
-            failHost(errno);
-        }
-        return static_cast<unsigned>(status.st_nlink);
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The mode a new file gets: 0666 narrowed by the umask.
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The marks of the replaced file, as far as the system lets the user give
+// them: the owner only to root, so the owner first, the mode (set-id bits
+// included) after. What the file has already is not given again.
+void giveMarks(int fd, const KeptMarks& kept) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        failHost(errno);
     }
-
-    void close() override {
-        if (const int error = fd_.close(); error != 0) {
-            failHost(error);
-        }
+    const bool owned = status.st_uid == kept.owner && status.st_gid == kept.group;
+    if (!owned) {
+        static_cast<void>(::fchown(fd, kept.owner, kept.group));
     }
-
-    int fd() const { return fd_.get(); }
-    bool unnamed() const { return unnamed_; }
-    const std::string& stagingName() const { return stagingName_; }
-    // The name is the file's own now (it was renamed over its target).
-    void forgetName() { stagingName_.clear(); }
-    void setName(std::string name) { stagingName_ = std::move(name); }
-
-private:
-    void removeName() {
-        if (!stagingName_.empty()) {
-            ::unlinkat(directory_, stagingName_.c_str(), 0);
-            stagingName_.clear();
-        }
+    if ((!owned || (status.st_mode & 07777) != kept.mode) &&
+        ::fchmod(fd, static_cast<mode_t>(kept.mode)) != 0) {
+        failHost(errno);
     }
+}
 
-    Descriptor fd_;
-    int directory_;
-    std::string stagingName_;
-    bool unnamed_;
+// The part of an output file's directory that its files share with it.
+struct DirectoryState {
+    SharedDescriptor directory;
+    StagingFiles staging;
+    bool exchanges = true;     // the file system swaps two names at once
+    bool linkChecked = false;  // /proc names this directory's unnamed files
+    unsigned counter = 0;      // of the staging names this run gave here
 };
 
-// ".NAME.<process>." : the start of a staging file's name.
-std::string stagingPrefix(std::string_view besideName, pid_t process) {
-    return "." + std::string(besideName) + "." + std::to_string(process) + ".";
-}
-
-// Removes the staging files that runs no longer alive left beside `besideName`.
-void removeDeadRunsStaging(int directory, std::string_view besideName) {
-    const std::string start = "." + std::string(besideName) + ".";
-    std::vector<std::string> dead;
-    forEachEntry(directory, [&](std::string_view name) {
-        if (!name.starts_with(start)) {
-            return;
-        }
-        const std::string_view rest = name.substr(start.size());
-        const std::size_t dot = rest.find('.');
-        if (dot == 0 || dot == std::string_view::npos ||
-            !std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(dot),
-                         [](char c) { return c >= '0' && c <= '9'; })) {
-            return;
-        }
-        const long process = std::strtol(std::string(rest.substr(0, dot)).c_str(), nullptr, 10);
-        if (process > 0 && ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH) {
-            dead.emplace_back(name);
-        }
-    });
-    for (const std::string& name : dead) {
-        ::unlinkat(directory, name.c_str(), 0);
-    }
-}
-
 // A name ".NAME.<process>.<n>" that `tryName` takes; it returns false, with
-// errno EEXIST while the name is taken (by this process, or by a dead one that
-// had the same number), and `counter` then moves on. Raises when none is had.
+// errno EEXIST while the name is taken, and the count then moves on. Raises
+// when none is had.
 template <typename TryName>
-std::string freshStagingName(std::string_view besideName, unsigned& counter, TryName&& tryName) {
-    const std::string prefix = stagingPrefix(besideName, ::getpid());
+std::string freshStagingName(std::string_view name, DirectoryState& state, TryName&& tryName) {
+    const auto process = static_cast<unsigned long>(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = prefix + std::to_string(counter++);
+        std::string candidate = stagingName(name, process, state.counter++);
         if (tryName(candidate)) {
             return candidate;
         }
@@ -318,39 +327,160 @@ std::string freshStagingName(std::string_view besideName, unsigned& counter, Try
     failHost(EEXIST);
 }
 
-// A directory opened from the host's root or the working directory, held by
-// the files and by every output file in it; an invalid descriptor when it
-// cannot be opened (errno tells why).
-SharedDescriptor openDirectory(const std::string& path) {
-    return std::make_shared<const Descriptor>(openAt(AT_FDCWD, path, O_RDONLY | O_DIRECTORY));
-}
-
+#if DUDI_HAVE_UNNAMED_FILES
 // The path through which an unnamed file held as `fd` can be linked.
 std::string linkablePath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
+#endif
+
+// The staging file and the plain file it replaces swap names at once, and
+// the old file then goes under the staging name. The same as a rename over
+// it for every reader, but the file system takes it as a new name, not as
+// the replacement of a file written without a sync, after which some (ext4)
+// write the new file's data out at once, on the run's time. False where
+// nothing was swapped: no file of that name, a file system without the swap,
+// or a refusal, which the rename then gives for itself.
+bool exchangeWith(DirectoryState& state, const std::string& stagingName,
+                  const std::string& target) {
+#if DUDI_HAVE_RENAME_EXCHANGE
+    const int directory = state.directory->get();
+    if (!state.exchanges || ::renameat2(directory, stagingName.c_str(), directory, target.c_str(),
+                                        RENAME_EXCHANGE) != 0) {
+        state.exchanges =
+            state.exchanges && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP;
+        return false;
+    }
+    if (::unlinkat(directory, stagingName.c_str(), 0) == 0) {
+        return true;
+    }
+    // What held the name is no plain file (a directory that took it
+    // meanwhile): it gets its name back, and the rename says why not. If it
+    // cannot, the list keeps the name and the other stays beside it.
+    return ::renameat2(directory, stagingName.c_str(), directory, target.c_str(),
+                       RENAME_EXCHANGE) != 0;
+#else
+    static_cast<void>(state);
+    static_cast<void>(stagingName);
+    static_cast<void>(target);
+    return false;
+#endif
+}
+
+// A staging file, held (holdFile) from before it has a name until it goes.
+// An unnamed one is named for the moment of its rename only.
+class PosixStaging final : public StagingFile {
+public:
+    PosixStaging(Descriptor fd, std::shared_ptr<DirectoryState> state, std::string name,
+                 std::string stagingName)
+        : fd_(std::move(fd)),
+          state_(std::move(state)),
+          name_(std::move(name)),
+          stagingName_(std::move(stagingName)) {}
+    ~PosixStaging() override { removeName(); }
+    PosixStaging(const PosixStaging&) = delete;
+    PosixStaging& operator=(const PosixStaging&) = delete;
+
+    std::size_t write(std::span<const std::uint8_t> bytes) override {
+        return writeWhole(fd_.get(), bytes);
+    }
+    void empty() override { emptyFile(fd_.get()); }
+    void close() override {
+        if (const int error = fd_.close(); error != 0) {
+            failHost(error);
+        }
+    }
+
+    // Renamed while it is still open and held: a sweep of another run never
+    // finds it unheld under its staging name.
+    void takeName() override {
+        const int directory = state_->directory->get();
+#if DUDI_HAVE_UNNAMED_FILES
+        if (stagingName_.empty()) {
+            const std::string path = linkablePath(fd_.get());
+            stagingName_ = freshStagingName(name_, *state_, [&](const std::string& candidate) {
+                return ::linkat(AT_FDCWD, path.c_str(), directory, candidate.c_str(),
+                                AT_SYMLINK_FOLLOW) == 0;
+            });
+        }
+#endif
+        if (!exchangeWith(*state_, stagingName_, name_) &&
+            ::renameat(directory, stagingName_.c_str(), directory, name_.c_str()) != 0) {
+            failHost(errno);
+        }
+        stagingName_.clear();  // the name is the file's own now
+        close();
+    }
+
+private:
+    void removeName() {
+        if (!stagingName_.empty()) {
+            ::unlinkat(state_->directory->get(), stagingName_.c_str(), 0);
+            stagingName_.clear();
+        }
+    }
+
+    Descriptor fd_;
+    std::shared_ptr<DirectoryState> state_;
+    std::string name_;         // the name it takes
+    std::string stagingName_;  // its own, while it has one
+};
+
+// A plain file written where it stands.
+class PosixInPlace final : public InPlaceFile {
+public:
+    PosixInPlace(Descriptor fd, SharedDescriptor directory, std::string name)
+        : fd_(std::move(fd)), directory_(std::move(directory)), name_(std::move(name)) {}
+
+    std::size_t write(std::span<const std::uint8_t> bytes) override {
+        return writeWhole(fd_.get(), bytes);
+    }
+    void empty() override { emptyFile(fd_.get()); }
+    void close() override {
+        if (const int error = fd_.close(); error != 0) {
+            failHost(error);
+        }
+    }
+    void holdAgainstOtherRuns() override {
+        if (!holdFile(fd_.get(), true)) {
+            failHost(errno);
+        }
+    }
+    bool aloneAtItsName() override {
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd_.get(), &held) != 0) {
+            failHost(errno);
+        }
+        return entryExists(directory_->get(), name_, named) && sameFile(held, named) &&
+               held.st_nlink == 1;
+    }
+
+private:
+    Descriptor fd_;
+    SharedDescriptor directory_;
+    std::string name_;
+};
 
 // The directory of an output file, held open. `knownName` and `known`: what
 // the system told of that name as it was found, the answer to the first
 // question about it.
 class PosixDirectory final : public HostDirectory {
 public:
-    // `leftRemoved`: the staging files that dead runs left beside the name are
+    // `swept`: the staging files that dead runs left beside the name are
     // gone, shared with the files, which may remove them first.
     PosixDirectory(SharedDescriptor directory, StagingFiles staging, std::string knownName,
-                   const std::optional<struct stat>& known, std::shared_ptr<bool> leftRemoved)
-        : directory_(std::move(directory)),
-          staging_(staging),
+                   const std::optional<struct stat>& known, std::shared_ptr<bool> swept)
+        : state_(std::make_shared<DirectoryState>(DirectoryState{std::move(directory), staging})),
           knownName_(std::move(knownName)),
           known_(known),
-          leftRemoved_(std::move(leftRemoved)) {}
+          swept_(std::move(swept)) {}
 
     NameFacts facts(std::string_view name) override {
         struct stat status {};
         if (known_ && name == knownName_) {
             status = *std::exchange(known_, std::nullopt);
-        } else if (::fstatat(directory_->get(), std::string(name).c_str(), &status,
-                             AT_SYMLINK_NOFOLLOW) != 0) {
+        } else if (!entryExists(fd(), std::string(name), status)) {
             if (errno == ENOENT) {
                 return NameFacts{};
             }
@@ -364,6 +494,8 @@ public:
             facts.marks = KeptMarks{static_cast<std::uint32_t>(status.st_mode & 07777),
                                     static_cast<std::uint32_t>(status.st_uid),
                                     static_cast<std::uint32_t>(status.st_gid)};
+            facts.identity = FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                                          static_cast<std::uint64_t>(status.st_ino)};
         } else {
             facts.kind = S_ISLNK(status.st_mode) ? NameKind::Link : NameKind::Other;
         }
@@ -371,12 +503,12 @@ public:
     }
 
     std::optional<HostFailure> newFileRefusal() override {
-        if (::faccessat(directory_->get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        if (::faccessat(fd(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
             return hostFailure(errno);
         }
         struct statvfs disk {};
         // A file system that counts no inodes (f_files 0) always has room.
-        if (::fstatvfs(directory_->get(), &disk) == 0 && disk.f_files > 0 && disk.f_favail == 0) {
+        if (::fstatvfs(fd(), &disk) == 0 && disk.f_files > 0 && disk.f_favail == 0) {
             return hostFailure(ENOSPC);
         }
         return std::nullopt;
@@ -384,164 +516,148 @@ public:
 
     void createEmpty(std::string_view name) override {
         // 0666 is narrowed by the umask, as for any file the user creates.
-        Descriptor fd(
-            openAt(directory_->get(), std::string(name), O_WRONLY | O_CREAT | O_NOFOLLOW, 0666));
-        if (!fd) {
+        Descriptor file(openAt(fd(), std::string(name), O_WRONLY | O_CREAT | O_NOFOLLOW, 0666));
+        if (!file) {
             failHost(errno);
         }
-        if (const int error = fd.close(); error != 0) {
+        if (const int error = file.close(); error != 0) {
             failHost(error);
         }
     }
 
-    std::unique_ptr<HostFile> makeStaging(std::string_view besideName,
-                                          const std::optional<KeptMarks>& kept) override {
-        if (!*leftRemoved_) {
+    std::unique_ptr<StagingFile> makeStaging(std::string_view name,
+                                             const std::optional<KeptMarks>& kept) override {
+        if (!*swept_) {
             // A run killed between the naming of its staging file and the
             // rename (an unnamed one is named for the rename) left it behind.
-            removeDeadRunsStaging(directory_->get(), besideName);
-            *leftRemoved_ = true;
+            sweepLeftOvers(*this, name);
+            *swept_ = true;
         }
-        std::unique_ptr<HostFileOnDisk> staging = unnamedStaging(kept);
+        std::unique_ptr<PosixStaging> staging = unnamedStaging(name, kept);
         if (!staging) {
-            staging = namedStaging(besideName, kept);
-        }
-        if (kept) {
-            giveMarks(staging->fd(), *kept);
+            staging = namedStaging(name, kept);
         }
         return staging;
     }
 
-    void renameOver(std::unique_ptr<HostFile> file, std::string_view name) override {
-        auto& staging = static_cast<HostFileOnDisk&>(*file);
-        if (staging.unnamed()) {
-            // Named for the moment of the rename only.
-            const std::string path = linkablePath(staging.fd());
-            std::string linked =
-                freshStagingName(name, counter_, [&](const std::string& candidate) {
-                    return ::linkat(AT_FDCWD, path.c_str(), directory_->get(), candidate.c_str(),
-                                    AT_SYMLINK_FOLLOW) == 0;
-                });
-            staging.setName(std::move(linked));
-        }
-        staging.close();
-        const std::string target(name);
-        if (!exchangeWith(staging.stagingName(), target) &&
-            ::renameat(directory_->get(), staging.stagingName().c_str(), directory_->get(),
-                       target.c_str()) != 0) {
-            failHost(errno);
-        }
-        staging.forgetName();
-    }
-
-    std::unique_ptr<HostFile> openInPlace(std::string_view name) override {
-        Descriptor fd(
-            openAt(directory_->get(), std::string(name), O_WRONLY | O_NOFOLLOW | O_NONBLOCK));
-        if (!fd) {
+    std::unique_ptr<InPlaceFile> openInPlace(std::string_view name) override {
+        Descriptor file(openAt(fd(), std::string(name), O_WRONLY | O_NOFOLLOW | O_NONBLOCK));
+        if (!file) {
             failHost(errno);
         }
         struct stat status {};
-        if (::fstat(fd.get(), &status) != 0) {
+        if (::fstat(file.get(), &status) != 0) {
             failHost(errno);
         }
         if (!S_ISREG(status.st_mode)) {
             failHost(EISDIR);  // no plain file: refused
         }
-        return std::make_unique<HostFileOnDisk>(std::move(fd), directory_->get(), "", false);
+        return std::make_unique<PosixInPlace>(std::move(file), state_->directory,
+                                              std::string(name));
+    }
+
+    std::vector<std::string> entryNames() override {
+        std::vector<std::string> names;
+        forEachEntry(fd(), [&](std::string_view name) { names.emplace_back(name); });
+        return names;
+    }
+
+    // Looked at without following a link, and opened only when it is a plain
+    // file (opening a device may do something); what the opening finds is
+    // asked again, and the name once more before it goes.
+    void removeIfDeadRunsStaging(std::string_view entry) override {
+        const std::string name(entry);
+        struct stat named {};
+        if (!entryExists(fd(), name, named) || !S_ISREG(named.st_mode)) {
+            return;
+        }
+        Descriptor file(openAt(fd(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        if (!file && errno == EACCES) {
+            file = Descriptor(openAt(fd(), name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        }
+        struct stat opened {};
+        if (!file || ::fstat(file.get(), &opened) != 0) {
+            return;
+        }
+        LeftOverFacts facts;
+        facts.plainFile = S_ISREG(opened.st_mode) && sameFile(opened, named);
+        facts.ownUser = opened.st_uid == ::geteuid();
+        // A named staging file has no mode bits until its maker holds it.
+        facts.settled = (opened.st_mode & 07777) != 0;
+        facts.unheld = facts.plainFile && facts.ownUser && holdFile(file.get(), false);
+        struct stat again {};
+        facts.unchanged = entryExists(fd(), name, again) && sameFile(again, opened);
+        if (isDeadRunsStaging(facts)) {
+            ::unlinkat(fd(), name.c_str(), 0);
+        }
     }
 
 private:
-    // The staging file and the plain file it replaces swap names at once, and
-    // the old file then goes under the staging name. The same as a rename
-    // over it for every reader, but the file system takes it as a new name,
-    // not as the replacement of a file written without a sync, after which
-    // some (ext4) write the new file's data out at once, on the run's time.
-    // False where nothing was swapped: no file of that name, a file system
-    // without the swap, or a refusal, which the rename then gives for itself.
-    bool exchangeWith(const std::string& stagingName, const std::string& target) {
-#ifdef RENAME_EXCHANGE
-        const int directory = directory_->get();
-        if (!exchanges_ || ::renameat2(directory, stagingName.c_str(), directory, target.c_str(),
-                                       RENAME_EXCHANGE) != 0) {
-            exchanges_ = exchanges_ && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP;
-            return false;
-        }
-        if (::unlinkat(directory, stagingName.c_str(), 0) == 0) {
-            return true;
-        }
-        // What held the name is no plain file (a directory that took it
-        // meanwhile): it gets its name back, and the rename says why not. If
-        // it cannot, the list keeps the name and the other stays beside it.
-        return ::renameat2(directory, stagingName.c_str(), directory, target.c_str(),
-                           RENAME_EXCHANGE) != 0;
-#else
-        return false;
-#endif
-    }
+    int fd() const { return state_->directory->get(); }
 
-    // An unnamed staging file, with the marks' mode bits from the start: no
-    // other user reaches it before it has a name. Nothing where the file
-    // system has none, or /proc cannot name it (asked once, before any byte
-    // is written); from then on the staging files are named.
-    std::unique_ptr<HostFileOnDisk> unnamedStaging(const std::optional<KeptMarks>& kept) {
-#ifdef O_TMPFILE
-        if (staging_ == StagingFiles::Unnamed) {
+    // An unnamed staging file, held and with the marks' mode bits from the
+    // start: no other user reaches it before it has a name. Nothing where the
+    // file system has none, or /proc cannot name it (asked once, before any
+    // byte is written); from then on the staging files are named.
+    std::unique_ptr<PosixStaging> unnamedStaging(std::string_view name,
+                                                 const std::optional<KeptMarks>& kept) {
+#if DUDI_HAVE_UNNAMED_FILES
+        if (state_->staging == StagingFiles::Unnamed) {
             const mode_t initial = kept ? static_cast<mode_t>(kept->mode & 0777) : 0666;
-            Descriptor fd(openAt(directory_->get(), ".", O_TMPFILE | O_WRONLY, initial));
-            if (!fd && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            Descriptor file(openAt(fd(), ".", O_TMPFILE | O_WRONLY, initial));
+            if (!file && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
                 failHost(errno);
             }
-            if (fd && (linkChecked_ || ::access(linkablePath(fd.get()).c_str(), F_OK) == 0)) {
-                linkChecked_ = true;
-                return std::make_unique<HostFileOnDisk>(std::move(fd), directory_->get(), "", true);
+            if (file &&
+                (state_->linkChecked || ::access(linkablePath(file.get()).c_str(), F_OK) == 0)) {
+                state_->linkChecked = true;
+                if (!holdFile(file.get(), false)) {
+                    failHost(errno);
+                }
+                if (kept) {
+                    giveMarks(file.get(), *kept);
+                }
+                return std::make_unique<PosixStaging>(std::move(file), state_, std::string(name),
+                                                      "");
             }
         }
+#else
+        static_cast<void>(name);
+        static_cast<void>(kept);
 #endif
-        staging_ = StagingFiles::Named;
+        state_->staging = StagingFiles::Named;
         return nullptr;
     }
 
-    // A named staging file, made for its owner alone until the marks are given.
-    std::unique_ptr<HostFileOnDisk> namedStaging(std::string_view besideName,
-                                                 const std::optional<KeptMarks>& kept) {
-        const mode_t initial = kept ? static_cast<mode_t>(kept->mode & 0700) : 0666;
-        Descriptor fd;
-        std::string name =
-            freshStagingName(besideName, counter_, [&](const std::string& candidate) {
-                fd = Descriptor(openAt(directory_->get(), candidate,
-                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, initial));
-                return static_cast<bool>(fd);
-            });
-        return std::make_unique<HostFileOnDisk>(std::move(fd), directory_->get(), std::move(name),
-                                                false);
-    }
-
-    // The marks of the replaced file, as far as the system lets the user give
-    // them: the owner only to root, so the owner first, the mode (set-id bits
-    // included) after. What the file has already is not given again.
-    static void giveMarks(int fd, const KeptMarks& kept) {
-        struct stat status {};
-        if (::fstat(fd, &status) != 0) {
+    // A named staging file, made without mode bits, held, and only then given
+    // its marks (a new file's mode where it replaces none): a sweep of
+    // another run takes a file without mode bits as one still being made.
+    std::unique_ptr<PosixStaging> namedStaging(std::string_view name,
+                                               const std::optional<KeptMarks>& kept) {
+        Descriptor file;
+        std::string own = freshStagingName(name, *state_, [&](const std::string& candidate) {
+            file = Descriptor(openAt(fd(), candidate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0));
+            return static_cast<bool>(file);
+        });
+        const int held = file.get();
+        // From here its name goes with it, whatever fails.
+        auto staging =
+            std::make_unique<PosixStaging>(std::move(file), state_, std::string(name), own);
+        if (!holdFile(held, false)) {
             failHost(errno);
         }
-        const bool owned = status.st_uid == kept.owner && status.st_gid == kept.group;
-        if (!owned) {
-            static_cast<void>(::fchown(fd, kept.owner, kept.group));
-        }
-        if ((!owned || (status.st_mode & 07777) != kept.mode) &&
-            ::fchmod(fd, static_cast<mode_t>(kept.mode)) != 0) {
+        if (kept) {
+            giveMarks(held, *kept);
+        } else if (::fchmod(held, newFileMode()) != 0) {
             failHost(errno);
         }
+        return staging;
     }
 
-    SharedDescriptor directory_;
-    StagingFiles staging_;
+    std::shared_ptr<DirectoryState> state_;
     std::string knownName_;
     std::optional<struct stat> known_;
-    bool exchanges_ = true;     // the file system swaps two names at once
-    bool linkChecked_ = false;  // /proc names this directory's unnamed files
-    std::shared_ptr<bool> leftRemoved_;
-    unsigned counter_ = 0;  // of the staging names this directory gave
+    std::shared_ptr<bool> swept_;
 };
 
 // The program's spelling of each part: `spelling` may spell the whole path, as
@@ -771,7 +887,9 @@ std::unique_ptr<DosOutputFile> PosixFiles::openOutput(std::string_view resolvedN
 void PosixFiles::tidyStaging() {
     for (const Untidied& output : std::exchange(untidied_, {})) {
         if (!*output.leftRemoved) {
-            removeDeadRunsStaging(output.directory->get(), output.name);
+            PosixDirectory directory(output.directory, staging_, output.name, std::nullopt,
+                                     output.leftRemoved);
+            sweepLeftOvers(directory, output.name);
             *output.leftRemoved = true;
         }
     }
