@@ -36,8 +36,9 @@ int runInConsole(const BuildProfile& profile, const StandardHandles& handles,
         stream = streamDisplay.get();
         display = std::move(streamDisplay);
     }
-    WindowsKeyboard keyboard(consoleBreak, handles.input, dosConsole.standardInputIsConsole());
     WindowsFiles files;
+    WindowsKeyboard keyboard(consoleBreak, handles.input, dosConsole.standardInputIsConsole());
+    keyboard.whenFirstWaiting([&files] { files.tidyStaging(); });
     return runSelector(profile, *display, keyboard, dosConsole, files, stream);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/win32_key_translation.h"
 #include "platform/windows/win32_api.h"
@@ -68,7 +69,14 @@ std::optional<Key> WindowsKeyboard::readConsoleKey() {
     }
 }
 
+void WindowsKeyboard::runFirstWait() {
+    if (firstWait_) {
+        std::exchange(firstWait_, nullptr)();
+    }
+}
+
 bool WindowsKeyboard::readRecords() {
+    runFirstWait();
     std::array<HANDLE, 2> waitFor{input_, consoleBreak_.signal()};
     const DWORD count = waitFor[1] != nullptr ? 2 : 1;
     const DWORD woke = WaitForMultipleObjects(count, waitFor.data(), FALSE, INFINITE);
@@ -111,6 +119,7 @@ std::optional<Key> WindowsKeyboard::readByte() {
         if (ended_) {
             return std::nullopt;
         }
+        runFirstWait();
         std::array<char, kReadSize> bytes{};
         DWORD read = 0;
         // A pipe whose writer has gone reports ERROR_BROKEN_PIPE: its end, as 0

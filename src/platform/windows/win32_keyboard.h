@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -38,12 +39,18 @@ public:
     bool endRequested() const override;
     void holdEndRequests() override;
 
+    // `task` runs once, when the keyboard first waits for its input: work that
+    // the program has no need of before then is done while what it has shown
+    // travels to the user and the answer comes back.
+    void whenFirstWaiting(std::function<void()> task) { firstWait_ = std::move(task); }
+
 private:
     std::optional<Key> readConsoleKey();
     std::optional<Key> readByte();
     // Waits for input records and turns them into keys; false when the
     // console cannot be read any more.
     bool readRecords();
+    void runFirstWait();
 
     ConsoleBreak& consoleBreak_;
     void* input_;
@@ -53,6 +60,7 @@ private:
     std::deque<Key> keys_;   // read from the console, not yet taken
     ByteStreamKeys stream_;  // an input that is not the console
     bool ended_ = false;
+    std::function<void()> firstWait_;
 };
 
 }  // namespace dudi
