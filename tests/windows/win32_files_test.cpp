@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -297,6 +298,26 @@ TEST_F(WindowsFilesTest, ADriveThatDoesNotExistIs68) {
     EXPECT_EQ(test::errorNumberOf([&] { openOutput(name); }), 68);
     EXPECT_EQ(test::errorNumberOf([&] { openInput(std::string(1, drive) + ":\\selbox1.dat"); }),
               68);
+}
+
+// Not a test of its own: the live run that tests/windows/replacement_test.sh
+// starts under another wineserver, beside a run that clears left-overs. In
+// the current directory it stages a list for control.bat, makes the file
+// "staged", and gives the list its name once the file "go" is there.
+TEST(WindowsLiveRun, HoldsItsStagingFileUntilTold) {
+    if (std::getenv("DUDI_LIVE_RUN") == nullptr) {
+        GTEST_SKIP() << "started by replacement_test.sh";
+    }
+    WindowsFiles files;
+    const DosName resolved = resolveDosName("control.bat", files);
+    auto output = files.openOutput(resolved.resolved, resolved.spelling);
+    writeText(*output, "echo held\r\n");
+    put("staged", "");
+    for (int wait = 0; wait < 600 && !fs::exists("go"); ++wait) {
+        Sleep(100);
+    }
+    output->close();
+    EXPECT_EQ(contentOf("control.bat"), "echo held\r\n");
 }
 
 }  // namespace
