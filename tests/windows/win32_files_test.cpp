@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/dos_name.h"
@@ -22,6 +24,7 @@
 #include "fakes/host_file_contents.h"
 #include "platform/win32_names.h"
 #include "platform/windows/win32_api.h"
+#include "platform/windows/win32_directory.h"
 
 namespace dudi {
 namespace {
@@ -298,6 +301,76 @@ TEST_F(WindowsFilesTest, ADriveThatDoesNotExistIs68) {
     EXPECT_EQ(test::errorNumberOf([&] { openOutput(name); }), 68);
     EXPECT_EQ(test::errorNumberOf([&] { openInput(std::string(1, drive) + ":\\selbox1.dat"); }),
               68);
+}
+
+// A file written in place: held against another run from its cut to its
+// close (the other waits), and alone at its name only while the name still
+// refers to it and it has no other.
+TEST_F(WindowsFilesTest, AFileInPlaceIsHeldAndKnowsItsName) {
+    put(work_ / "control.bat", "old\r\n");
+    const std::wstring directory = work_.native() + L"\\";
+    const auto first = openWin32Directory(directory, std::make_shared<bool>(true));
+    const auto second = openWin32Directory(directory, std::make_shared<bool>(true));
+    auto mine = first->openInPlace("control.bat");
+    auto theirs = second->openInPlace("control.bat");
+    EXPECT_TRUE(mine->aloneAtItsName());
+    mine->holdAgainstOtherRuns();
+    std::atomic<bool> held{false};
+    std::thread other([&] {
+        theirs->holdAgainstOtherRuns();
+        held = true;
+    });
+    Sleep(200);
+    EXPECT_FALSE(held) << "the other run waits";
+    mine->empty();
+    const std::string text = "mine\r\n";
+    EXPECT_EQ(mine->write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}),
+              text.size());
+    mine->close();
+    other.join();
+    EXPECT_TRUE(held) << "and holds it once it is closed";
+    theirs->close();
+    EXPECT_EQ(contentOf(work_ / "control.bat"), "mine\r\n");
+
+    // The system may refuse to move a file that is open (with no sharing of
+    // its deletion): then it is still alone at its name.
+    const auto move = [&] {
+        return MoveFileW((work_ / "control.bat").c_str(), (work_ / "notes.bat").c_str()) != 0;
+    };
+    const auto moveBack = [&] {
+        if (fs::exists(work_ / "notes.bat")) {
+            fs::rename(work_ / "notes.bat", work_ / "control.bat");
+        }
+    };
+    const struct {
+        const char* change;
+        std::function<bool()> make;
+        std::function<void()> undo;
+    } changes[] = {
+        {"a second name",
+         [&] {
+             fs::create_hard_link(work_ / "control.bat", work_ / "notes.bat");
+             return true;
+         },
+         [&] { fs::remove(work_ / "notes.bat"); }},
+        {"moved away, another file at the name",
+         [&] {
+             const bool moved = move();
+             if (moved) {
+                 put(work_ / "control.bat", "new\r\n");
+             }
+             return moved;
+         },
+         moveBack},
+        {"moved away", move, moveBack},
+    };
+    for (const auto& c : changes) {
+        auto file = first->openInPlace("control.bat");
+        const bool changed = c.make();
+        EXPECT_EQ(file->aloneAtItsName(), !changed) << c.change;
+        file->close();
+        c.undo();
+    }
 }
 
 // Not a test of its own: the live run that tests/windows/replacement_test.sh
