@@ -129,15 +129,15 @@ wait "$holder"
 # the new file at the name.
 d=$(fresh_dir)
 mkdir "$d/disk"
-if mount -t tmpfs -o size=1m,nr_inodes=16 tmpfs "$d/disk" 2>/dev/null; then
+if mount -t tmpfs -o size=2m,nr_inodes=16 tmpfs "$d/disk" 2>/dev/null; then
     disk="$d/disk"
     {
         printf '***First\r\n'
-        for i in $(seq 1 15); do printf 'echo %0200d\r\n' 1; done
+        for i in $(seq 1 15); do printf 'echo %01500d\r\n' 1; done
         printf '***Second\r\n'
-        for i in $(seq 1 15); do printf 'echo %0200d\r\n' 2; done
+        for i in $(seq 1 15); do printf 'echo %01500d\r\n' 2; done
     } >"$disk/selbox1.dat"
-    list() { for i in $(seq 1 15); do printf 'echo %0200d\r\n' "$1"; done; }
+    list() { for i in $(seq 1 15); do printf 'echo %01500d\r\n' "$1"; done; }
     list 1 >"$d/list1"
     list 2 >"$d/list2"
     printf 'old\r\n' >"$disk/control.bat"
@@ -162,12 +162,14 @@ if mount -t tmpfs -o size=1m,nr_inodes=16 tmpfs "$d/disk" 2>/dev/null; then
             mixed=$((mixed + 1))
         fi
     done
+    echo "in place: $mixed of $rounds races mixed"
     expect_eq "$rounds races in place: one whole list each time" "$mixed" 0
     expect_eq "races in place: no error hand-off file" "$(ls -A "$d/b")" ""
 
     # A second name made while the menu waits: neither name is written.
     printf 'old\r\n' >"$disk/control.bat"
     mkfifo "$d/in"
+    rm -f "$d/out"
     (cd "$disk" && exec "$WINE" "$DUDI_WINDOWS_BUILD/selbox1.exe" <"$d/in" >"$d/out" 2>/dev/null) &
     pid=$!
     exec 3>"$d/in"
@@ -182,16 +184,18 @@ if mount -t tmpfs -o size=1m,nr_inodes=16 tmpfs "$d/disk" 2>/dev/null; then
     expect_eq "a second name made meanwhile: control.bat keeps it too" \
         "$(bytes_of "$disk/control.bat")" "$(bytes 'old\r\n')"
     rm -f "$disk/notes.bat" "$d/b/"*
+    for i in $(seq 41 60); do (: >"$disk/f$i") 2>/dev/null || break; done
 
     # Moved away while the menu waits, a new control.bat put in its place,
     # and room for one more file: the moved file keeps its content.
     printf 'notes\r\n' >"$disk/control.bat"
+    rm -f "$d/out"
     (cd "$disk" && exec "$WINE" "$DUDI_WINDOWS_BUILD/selbox1.exe" <"$d/in" >"$d/out" 2>/dev/null) &
     pid=$!
     exec 3>"$d/in"
     wait_for_file "$d/out" "Type X to EXIT"
     mv "$disk/control.bat" "$disk/notes.bat"
-    rm -f "$disk/f2" "$disk/f3"
+    rm -f "$disk/f2" "$disk/f3" # room for the new file and a staging file
     printf 'new\r\n' >"$disk/control.bat"
     printf '2\r' >&3
     exec 3>&-
