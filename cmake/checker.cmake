@@ -15,6 +15,8 @@ if(WIN32)
     # The arguments as UTF-16 (wmain); the Win32 API as the Windows layer takes it.
     target_link_libraries(dudicheck PRIVATE dudi_windows)
     target_link_options(dudicheck PRIVATE -municode)
+else()
+    target_link_libraries(dudicheck PRIVATE dudi_posix)
 endif()
 if(NOT DUDI_SANITIZE)
     target_link_options(dudicheck PRIVATE -static)

@@ -285,12 +285,8 @@ void TextChannel::write(int channel, std::string_view text) {
 }
 
 void TextChannel::writeLine(int channel, std::string_view text) {
-    Record& record = outputRecord(channel);
-    for (char c : text) {
-        putByte(record, static_cast<std::uint8_t>(c));
-    }
-    putByte(record, kCarriageReturn);
-    putByte(record, kLineFeed);
+    write(channel, text);
+    write(channel, "\r\n");
 }
 
 int TextChannel::column(int channel) const {

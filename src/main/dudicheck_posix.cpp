@@ -1,13 +1,13 @@
-// dudicheck on POSIX: the files through the system calls, standard output and
-// error as descriptors 1 and 2, colour when standard output is a terminal
-// (not TERM=dumb). A reader that has gone away is a failed write, not a death
-// by SIGPIPE.
+// dudicheck on POSIX: the files through the system calls, the files it makes
+// through the POSIX file layer, standard output and error as descriptors 1
+// and 2, colour when standard output is a terminal (not TERM=dumb). A reader
+// that has gone away is a failed write, not a death by SIGPIPE, and a
+// file-size limit is a failed write, not a death by SIGXFSZ.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,6 +16,9 @@
 
 #include "checker/ansi_picture.h"
 #include "checker/checker_program.h"
+#include "platform/posix/descriptor.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/standard_handles.h"
 
 namespace dudi {
 
@@ -45,82 +48,6 @@ FileKind kindOfMode(mode_t mode) {
     }
     return FileKind::Other;
 }
-
-// A descriptor closed when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    // Closes it; false with errno set when the close reports an error.
-    bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
-private:
-    int fd_;
-};
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// A new file beside `path`, ".NAME.XXXXXX", readable by its owner alone while
-// it is written; removed when the holder goes unless it was renamed.
-class StagedFile {
-public:
-    explicit StagedFile(const std::string& path) {
-        const std::size_t slash = path.find_last_of('/');
-        name_ = slash == std::string::npos
-                    ? "." + path + ".XXXXXX"
-                    : path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
-        fd_ = ::mkstemp(name_.data());
-        if (fd_ < 0) {
-            name_.clear();
-        }
-    }
-    ~StagedFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        if (!name_.empty()) {
-            ::unlink(name_.c_str());
-        }
-    }
-    StagedFile(const StagedFile&) = delete;
-    StagedFile& operator=(const StagedFile&) = delete;
-
-    int fd() const { return fd_; }
-
-    // Gives it `mode`, closes it and renames it to `path`; false with errno set.
-    bool commit(mode_t mode, const std::string& path) {
-        const bool done = ::fchmod(fd_, mode) == 0 && ::close(std::exchange(fd_, -1)) == 0 &&
-                          ::rename(name_.c_str(), path.c_str()) == 0;
-        if (done) {
-            name_.clear();
-        }
-        return done;
-    }
-
-private:
-    std::string name_;
-    int fd_ = -1;
-};
 
 class PosixCheckerFiles : public CheckerFiles {
 public:
@@ -177,25 +104,10 @@ public:
                first.st_dev == second.st_dev && first.st_ino == second.st_ino;
     }
 
+    // By the replacement rule of the output files, never in place.
     bool replace(const std::string& path, std::string_view bytes, std::string& error) override {
-        // The new file takes the old one's permissions, else those a new file
-        // gets; an old file that may not be written is not replaced either.
-        struct stat old {};
-        mode_t mode = 0;
-        if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-            if (::access(path.c_str(), W_OK) != 0) {
-                error = std::strerror(errno);
-                return false;
-            }
-            mode = old.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        StagedFile staged(path);
-        if (staged.fd() < 0 || !writeAll(staged.fd(), bytes) || !staged.commit(mode, path)) {
-            error = std::strerror(errno != 0 ? errno : EIO);
+        if (const int failed = replaceHostFile(path, bytes); failed != 0) {
+            error = std::strerror(failed);
             return false;
         }
         return true;
@@ -220,7 +132,7 @@ private:
 
 int main(int argc, char** argv) {
     using namespace dudi;
-    std::signal(SIGPIPE, SIG_IGN);
+    ignoreWriteSignals();
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const char* term = std::getenv("TERM");
     const bool terminal = ::isatty(1) == 1 && !(term != nullptr && std::strcmp(term, "dumb") == 0);

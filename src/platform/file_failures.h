@@ -62,6 +62,7 @@ inline constexpr StepNumbers kUnknownMedium{err::DiskMediaError};
 // step decides the number (HostFailure::at).
 struct HostFailure {
     StepNumbers kind;
+    int systemCode = 0;  // the system's own code (errno, a Win32 code), 0 if none
     constexpr int at(FileStep step) const { return kind.at(step); }
 };
 

@@ -419,4 +419,23 @@ std::unique_ptr<DosOutputFile> openReplacedOutput(std::unique_ptr<HostDirectory>
                                             facts.identity, writeProtected, nullptr);
 }
 
+void replaceWhole(HostDirectory& directory, std::string_view name,
+                  std::span<const std::uint8_t> bytes) {
+    const NameFacts facts = directory.facts(name);
+    std::optional<KeptMarks> kept;
+    if (facts.kind == NameKind::Other) {
+        throw HostFailure{failure::kRefused};
+    }
+    if (facts.kind == NameKind::File) {
+        // Refused as the system refuses writing it; the probe changes nothing.
+        directory.openInPlace(name)->close();
+        kept = facts.marks;
+    }
+    const std::unique_ptr<StagingFile> staging = directory.makeStaging(name, kept);
+    if (staging->write(bytes) < bytes.size()) {
+        throw HostFailure{failure::kNoRoom};
+    }
+    staging->takeName();
+}
+
 }  // namespace dudi

@@ -36,8 +36,11 @@
 //   meanwhile stays.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/dos_files.h"
 #include "platform/host_directory.h"
@@ -51,5 +54,14 @@ namespace dudi {
 // new file when the file cannot be written in place.
 std::unique_ptr<DosOutputFile> openReplacedOutput(std::unique_ptr<HostDirectory> directory,
                                                   std::string name, bool writeProtected);
+
+// Puts `bytes` under `name` in `directory` in one step, for a file that is
+// made whole at once and is never written in place: a staging file with the
+// old file's marks takes the name. A name that is no plain file or link, or
+// a file the user may not write, is refused. On any failure HostFailure is
+// raised (kNoRoom for a full disk) and the name holds what it held, with
+// nothing left beside it.
+void replaceWhole(HostDirectory& directory, std::string_view name,
+                  std::span<const std::uint8_t> bytes);
 
 }  // namespace dudi

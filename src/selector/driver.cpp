@@ -1,6 +1,7 @@
 #include "selector/driver.h"
 
 #include <new>
+#include <optional>
 
 #include "console/console.h"
 #include "console/program_ends.h"
@@ -33,9 +34,10 @@ public:
             error.setFailurePoint(run_.failurePoint);
             return dispatch(error);
         } catch (const BreakRequested&) {
-            return ends_.breakEnd();
+            return afterHandOffClosed([&] { return ends_.breakEnd(); });
         } catch (const EndRequested&) {
-            return ends_.end();  // a hang-up or a termination request: END, nothing shown
+            // A hang-up or a termination request: END, nothing shown.
+            return afterHandOffClosed([&] { return ends_.end(); });
         }
     }
 
@@ -60,18 +62,46 @@ private:
         if (error.kind() == RunErrorKind::StartUp) {
             return ends_.startUpFailure(error);
         }
-        const auto statement = kStatementTable.lookup(error.failurePoint());
-        if (error.kind() == RunErrorKind::Numbered && trap_.armed() && !trap_.active()) {
-            trap_.take(static_cast<std::int16_t>(error.number()), statement.value_or(0));
-            try {
-                trap_.writeErrorHandOff(run_, channels_, profile_);
-                return ends_.end();
-            } catch (RunError& second) {
-                second.setFailurePoint(run_.failurePoint);
-                return ends_.fatalReport(second, kStatementTable.lookup(second.failurePoint()));
+        if (trapTakes(error)) {
+            return trapped(error).value_or(ends_.end());
+        }
+        return ends_.fatalReport(error, kStatementTable.lookup(error.failurePoint()));
+    }
+
+    // A break or an end request closes the hand-off file before its end: a
+    // cut that fails there goes to the trap like any other failure, so that
+    // the caller finds the error file and not the earlier list.
+    template <typename End>
+    int afterHandOffClosed(End&& end) {
+        try {
+            channels_.close(kChannel);
+        } catch (RunError& error) {
+            error.setFailurePoint(run_.failurePoint);
+            if (trapTakes(error)) {
+                if (const std::optional<int> ended = trapped(error)) {
+                    return *ended;
+                }
             }
         }
-        return ends_.fatalReport(error, statement);
+        return end();
+    }
+
+    bool trapTakes(const RunError& error) const {
+        return error.kind() == RunErrorKind::Numbered && trap_.armed() && !trap_.active();
+    }
+
+    // The trap writes the error hand-off file; nothing when it did, the end of
+    // the fatal report when that failed too.
+    std::optional<int> trapped(const RunError& error) {
+        const auto statement = kStatementTable.lookup(error.failurePoint());
+        trap_.take(static_cast<std::int16_t>(error.number()), statement.value_or(0));
+        try {
+            trap_.writeErrorHandOff(run_, channels_, profile_);
+            return std::nullopt;
+        } catch (RunError& second) {
+            second.setFailurePoint(run_.failurePoint);
+            return ends_.fatalReport(second, kStatementTable.lookup(second.failurePoint()));
+        }
     }
 
     const BuildProfile& profile_;

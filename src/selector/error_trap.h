@@ -19,8 +19,8 @@ std::string zoneSeparator(int column);
 
 class ErrorTrap {
 public:
-    void arm() { handler_ = 860; }
-    bool armed() const { return handler_ != 0; }
+    void arm() { armed_ = true; }
+    bool armed() const { return armed_; }
     bool active() const { return active_; }
 
     void take(std::int16_t errorNumber, std::int32_t errorLine) {
@@ -35,8 +35,8 @@ public:
     void writeErrorHandOff(RunState& run, TextChannel& channels, const BuildProfile& profile) const;
 
 private:
-    std::uint16_t handler_ = 0;
-    bool active_ = false;
+    bool armed_ = false;   // statement 40 was passed: failures go to 860
+    bool active_ = false;  // a failure was taken: the next one is fatal
     std::int16_t errorNumber_ = 0;
     std::int32_t errorLine_ = 0;
 };

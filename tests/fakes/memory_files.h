@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,9 +56,15 @@ public:
     std::optional<StepNumbers> refusesNewFiles;
     // Bytes the disk still takes; a write beyond them stores what fits.
     std::optional<std::size_t> spaceLeft;
-    // Or the disk's size: the files at their names and the staging files
-    // take its room, and a file replaced or emptied gives its room back.
-    std::optional<std::size_t> capacity;
+    // Or the size of a drive's disk: the files at their names and the
+    // staging files take its room, and a file replaced or emptied gives its
+    // room back.
+    std::map<char, std::size_t> capacity;
+    // Called as a staging file is about to take its name (another program's
+    // moment).
+    std::function<void()> beforeRename;
+    // Called after each write to a file written in place.
+    std::function<void()> afterWriteInPlace;
 
     std::set<char> missingDrives;  // 68
     std::set<char> notReady;       // 71
@@ -78,8 +85,9 @@ public:
     std::vector<std::size_t> readRequests;
     std::vector<std::size_t> writeSizes;
     std::size_t bytesRead = 0;
-    int openFiles = 0;  // input files and output directories held
-    int holds = 0;      // files held against other runs (written in place)
+    int openFiles = 0;      // input files and output directories held
+    int holds = 0;          // files held against other runs (written in place)
+    int unheldChanges = 0;  // writes and cuts of a file in place that was not held
 
     // Makes call number `call` (counted from 1 over the whole test) of a
     // primitive fail with `kind`; call 0: every call.
@@ -220,24 +228,25 @@ private:
         return identity;
     }
 
-    // The room a write of `count` bytes finds.
-    std::size_t room(std::size_t count) {
+    // The room a write of `count` bytes finds on the drive of `name`.
+    std::size_t room(const std::string& name, std::size_t count) {
         if (spaceLeft) {
             count = std::min(count, *spaceLeft);
             *spaceLeft -= count;
         }
-        if (capacity) {
+        const auto size = capacity.find(name.at(0));
+        if (size != capacity.end()) {
             std::size_t used = 0;
-            for (const auto& [name, content] : files) {
-                const auto other = otherName.find(name);
-                if (other == otherName.end() || name < other->second) {
+            for (const auto& [file, content] : files) {
+                const auto other = otherName.find(file);
+                if (file[0] == name[0] && (other == otherName.end() || file < other->second)) {
                     used += content.size();
                 }
             }
             for (const auto& [number, content] : staged) {
-                used += content.size();
+                used += stagedFor_.at(number)[0] == name[0] ? content.size() : 0;
             }
-            count = std::min(count, *capacity - std::min(*capacity, used));
+            count = std::min(count, size->second - std::min(size->second, used));
         }
         return count;
     }
@@ -253,7 +262,7 @@ private:
 
         std::size_t write(std::span<const std::uint8_t> bytes) override {
             owner_.enter(Primitive::Write);
-            const std::size_t count = owner_.room(bytes.size());
+            const std::size_t count = owner_.room(name_, bytes.size());
             owner_.writeSizes.push_back(count);
             owner_.staged[number_].append(reinterpret_cast<const char*>(bytes.data()), count);
             return count;
@@ -265,6 +274,9 @@ private:
         void close() override { owner_.enter(Primitive::Close); }
         void takeName() override {
             close();
+            if (owner_.beforeRename) {
+                owner_.beforeRename();
+            }
             owner_.enter(Primitive::RenameOver);
             if (const auto other = owner_.otherName.find(name_); other != owner_.otherName.end()) {
                 owner_.otherName.erase(other->second);
@@ -293,9 +305,10 @@ private:
 
         std::size_t write(std::span<const std::uint8_t> bytes) override {
             owner_.enter(Primitive::Write);
-            const std::size_t count = owner_.room(bytes.size());
-            owner_.writeSizes.push_back(count);
+            owner_.unheldChanges += held_ ? 0 : 1;
             const std::string name = whereItIs();
+            const std::size_t count = owner_.room(name, bytes.size());
+            owner_.writeSizes.push_back(count);
             owner_.setContent(name,
                               owner_.files.at(name) +
                                   std::string(reinterpret_cast<const char*>(bytes.data()), count));
@@ -303,6 +316,7 @@ private:
         }
         void empty() override {
             owner_.enter(Primitive::Empty);
+            owner_.unheldChanges += held_ ? 0 : 1;
             owner_.setContent(whereItIs(), "");
         }
         void close() override {
@@ -374,6 +388,7 @@ private:
             refuseNewFile();
             const int number = ++owner_.stagingCount_;
             owner_.staged[number];
+            owner_.stagedFor_[number] = std::string(name);
             owner_.stagingMarks[number] = kept;
             return std::make_unique<Staging>(owner_, number, std::string(name));
         }
@@ -405,6 +420,7 @@ private:
     std::vector<Fault> faults_;
     std::array<int, kPrimitives> calls_{};
     int stagingCount_ = 0;
+    std::map<int, std::string> stagedFor_;  // the name each staging file was made for
     std::map<std::string, std::uint64_t, std::less<>> identities_;
     std::uint64_t lastIdentity_ = 0;
 };

@@ -40,9 +40,13 @@ public:
     // The keys left count as read already (keyWaiting()) when `together` is set.
     bool keyWaiting() const override { return together && !keys_.empty(); }
 
+    // Once the keys are used up, an end is requested (a hang-up, a termination).
+    bool endRequested() const override { return endsRequested && keys_.empty(); }
+
     std::size_t pending() const { return keys_.size(); }
     int discards = 0;
     bool together = false;
+    bool endsRequested = false;
 
 private:
     std::deque<Key> keys_;

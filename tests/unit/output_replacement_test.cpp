@@ -47,7 +47,9 @@ TEST(OutputReplacement, EachFaultWhereItIsRaisedAndWhatItLeaves) {
         int atWrite;  // the write-out that cuts (bytes above 512)
         int atClose;
         std::string content;  // "<list>": the whole list; "<absent>"
-        const char* other = kOld;
+        std::string other = kOld;
+        // What other programs do once the file is open.
+        std::function<void(MemoryFiles&)> afterOpen = [](MemoryFiles&) {};
     } cases[] = {
         {"no fault, at the close", oldFile, 10, 0, 0, 0, "<list>"},
         {"no fault, a write-out first", oldFile, 1030, 0, 0, 0, "<list>"},
@@ -200,6 +202,73 @@ TEST(OutputReplacement, EachFaultWhereItIsRaisedAndWhatItLeaves) {
          },
          10, 75, 0, 0, kOld},
         {"two names, no fault: the other keeps its content", twoNames, 10, 0, 0, 0, "<list>"},
+        {"the rename over is refused: written in place",
+         [](MemoryFiles& fs) {
+             fs.files[kName] = kOld;
+             fs.failAt(Primitive::RenameOver, failure::kRefused);
+         },
+         1030, 0, 0, 0, "<list>"},
+        {"the rename over is refused, two names",
+         [&](MemoryFiles& fs) {
+             twoNames(fs);
+             fs.failAt(Primitive::RenameOver, failure::kRefused);
+         },
+         1030, 0, 75, 0, kOld},
+        {"a full disk: the old file's room takes the list",
+         [](MemoryFiles& fs) {
+             fs.files[kName] = std::string(600, 'o');
+             fs.capacity['C'] = 605;
+         },
+         10, 0, 0, 0, "<list>"},
+        {"a full disk: no room even without the old file",
+         [](MemoryFiles& fs) {
+             fs.files[kName] = kOld;
+             fs.capacity['C'] = 8;
+         },
+         10, 0, 0, 61, ""},
+        {"in place, moved away while the file is open",
+         [](MemoryFiles& fs) {
+             fs.files[kName] = kOld;
+             fs.refusesNewFiles = failure::kNoRoom;
+         },
+         10, 0, 0, 61, "theirs", kOld,
+         [](MemoryFiles& fs) { fs.moveAway(kName, kOther, "theirs"); }},
+        {"in place, moved away, and the directory takes a new file again",
+         [](MemoryFiles& fs) {
+             fs.files[kName] = kOld;
+             fs.refusesNewFiles = failure::kNoRoom;
+         },
+         10, 0, 0, 0, "<list>", kOld,
+         [](MemoryFiles& fs) {
+             fs.moveAway(kName, kOther, "theirs");
+             fs.refusesNewFiles.reset();
+         }},
+        {"in place, a second name made while the file is open",
+         [](MemoryFiles& fs) {
+             fs.files[kName] = kOld;
+             fs.refusesNewFiles = failure::kRefused;
+         },
+         1030, 0, 75, 0, kOld, kOld, [](MemoryFiles& fs) { fs.link(kName, kOther); }},
+        {"in place, moved away between two write-outs",
+         [](MemoryFiles& fs) {
+             fs.files[kName] = kOld;
+             fs.refusesNewFiles = failure::kNoRoom;
+         },
+         1030, 0, 0, 0, "<list>", listOf(1030).substr(0, 512),
+         [](MemoryFiles& fs) {
+             fs.afterWriteInPlace = [&fs] {
+                 fs.afterWriteInPlace = nullptr;
+                 fs.moveAway(kName, kOther, "theirs");
+                 fs.refusesNewFiles.reset();
+             };
+         }},
+        {"the staging file vanished, another run's list at the name",
+         [](MemoryFiles& fs) {
+             fs.files[kName] = kOld;
+             fs.failAt(Primitive::RenameOver, failure::kMissingFile, 1);
+             fs.beforeRename = [&fs] { fs.moveAway(kName, "C:\\GONE.BAT", "theirs"); };
+         },
+         10, 0, 0, 57, "theirs"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,6 +280,7 @@ TEST(OutputReplacement, EachFaultWhereItIsRaisedAndWhatItLeaves) {
         EXPECT_EQ(test::errorNumberOf([&] { channel.open("control.bat", 1, OpenMode::Output); }),
                   c.atOpen);
         if (c.atOpen == 0) {
+            c.afterOpen(fs);
             EXPECT_EQ(test::errorNumberOf([&] { channel.write(1, list); }), c.atWrite);
             EXPECT_EQ(test::errorNumberOf([&] { channel.close(1); }), c.atClose);
         }
@@ -221,6 +291,8 @@ TEST(OutputReplacement, EachFaultWhereItIsRaisedAndWhatItLeaves) {
         }
         EXPECT_TRUE(fs.staged.empty()) << "nothing staged is left";
         EXPECT_EQ(fs.openFiles, 0);
+        EXPECT_EQ(fs.holds, 0) << "no file is held after the close";
+        EXPECT_EQ(fs.unheldChanges, 0) << "a file in place is changed only while held";
     }
 }
 

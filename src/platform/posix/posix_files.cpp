@@ -65,10 +65,10 @@ constexpr ErrnoRow kErrnoTable[] = {
 HostFailure hostFailure(int errorCode) {
     for (const ErrnoRow& row : kErrnoTable) {
         if (row.errorCode == errorCode) {
-            return HostFailure{row.numbers};
+            return HostFailure{row.numbers, errorCode};
         }
     }
-    return HostFailure{failure::kOther};
+    return HostFailure{failure::kOther, errorCode};
 }
 
 [[noreturn]] void failHost(int errorCode) {
@@ -729,6 +729,33 @@ std::string dosPathOf(std::string_view hostPath) {
 
 }  // namespace
 
+int replaceHostFile(const std::string& path, std::string_view bytes) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string directoryPath = slash == std::string::npos ? "."
+                                      : slash == 0               ? "/"
+                                                                 : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") {
+        return EISDIR;
+    }
+    SharedDescriptor directory = openDirectory(directoryPath);
+    if (!*directory) {
+        return errno;
+    }
+    PosixDirectory host(std::move(directory), StagingFiles::Unnamed, name, std::nullopt,
+                        std::make_shared<bool>(false));
+    try {
+        replaceWhole(host, name,
+                     {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    } catch (const HostFailure& refusal) {
+        if (refusal.systemCode != 0) {
+            return refusal.systemCode;
+        }
+        return refusal.kind == failure::kNoRoom ? ENOSPC : EIO;
+    }
+    return 0;
+}
+
 int fileErrorNumber(FileStep step, int errorCode) {
     return hostFailure(errorCode).at(step);
 }
@@ -745,25 +772,71 @@ DriveRoots processDriveRoots() {
     return driveRootsOf(environ);
 }
 
-PosixFiles::PosixFiles(const DriveRoots& roots) : PosixFiles(roots, processWorkingDirectory()) {}
+// The number for a directory that cannot be opened at the start, by its
+// cause; `otherwise` for a path that leads nowhere.
+int startFailure(int errorCode, int otherwise) {
+    switch (errorCode) {
+        case EMFILE:
+        case ENFILE:
+            return err::TooManyFiles;
+        case ENAMETOOLONG:
+            return err::BadFileName;
+        default:
+            return otherwise;
+    }
+}
+
+PosixFiles::Working PosixFiles::Working::ofProcess() {
+    Working working;
+    // Opened as ".", not by the path getcwd gives: the directory the process
+    // is in, even if its path names another by then. The path only names it.
+    working.directory = openDirectory(".");
+    if (!*working.directory) {
+        working.error = startFailure(errno, err::DeviceUnavailable);
+        return working;
+    }
+    working.path = processWorkingDirectory();
+    return working;
+}
+
+PosixFiles::Working PosixFiles::Working::at(std::optional<std::string> path) {
+    Working working;
+    if (path) {
+        working.directory = openDirectory(*path);
+        if (!*working.directory) {
+            working.error = startFailure(errno, err::DeviceUnavailable);
+        } else {
+            working.path = std::move(path);
+        }
+    }
+    return working;
+}
+
+PosixFiles::PosixFiles(const DriveRoots& roots)
+    : PosixFiles(roots, Working::ofProcess(), StagingFiles::Unnamed) {}
 
 PosixFiles::PosixFiles(const DriveRoots& roots, std::optional<std::string> workingDirectory,
                        StagingFiles staging)
+    : PosixFiles(roots, Working::at(std::move(workingDirectory)), staging) {}
+
+PosixFiles::PosixFiles(const DriveRoots& roots, Working working, StagingFiles staging)
     : hostRoot_(openDirectory("/")), staging_(staging) {
-    if (workingDirectory) {
-        SharedDescriptor working = openDirectory(*workingDirectory);
-        if (*working) {
-            workingDirectory_ = std::move(working);
-            workingPath_ = dosPathOf(*workingDirectory);
-            for (const std::string& part : splitOn(*workingPath_, '\\')) {
-                workingParts_.push_back(dosUpperCase(part));
-            }
+    if (!*hostRoot_) {
+        hostRootError_ = startFailure(errno, err::DeviceUnavailable);
+    }
+    workingError_ = working.error;
+    if (working.path && working.directory && *working.directory) {
+        workingDirectory_ = std::move(working.directory);
+        workingPath_ = dosPathOf(*working.path);
+        for (const std::string& part : splitOn(*workingPath_, '\\')) {
+            workingParts_.push_back(dosUpperCase(part));
         }
     }
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         Drive& drive = drives_[static_cast<std::size_t>(letter - 'A')];
         const std::optional<std::string>& root = roots[static_cast<std::size_t>(letter - 'A')];
         if (!root) {
+            drive.error = hostRootError_;
             continue;
         }
         drive.mapped = true;
@@ -773,7 +846,7 @@ PosixFiles::PosixFiles(const DriveRoots& roots, std::optional<std::string> worki
         }
         drive.root = openDirectory(*root);
         if (!*drive.root) {
-            drive.error = errno == ENAMETOOLONG ? err::BadFileName : err::DiskNotReady;
+            drive.error = startFailure(errno, err::DiskNotReady);
             continue;
         }
     }
@@ -810,7 +883,9 @@ std::string PosixFiles::currentDirectory(char letter) {
         return "";
     }
     if (!workingPath_) {
-        fail(err::DeviceUnavailable);  // the drive has no current directory: 68, never the root
+        // The drive has no current directory (68, never the root), or the
+        // working directory could not be opened at the start.
+        fail(workingError_ != 0 ? workingError_ : err::DeviceUnavailable);
     }
     return *workingPath_;
 }

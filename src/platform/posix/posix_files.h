@@ -63,12 +63,20 @@ using SharedDescriptor = std::shared_ptr<const Descriptor>;
 // The system's error number for a host failure (errno) during `step`.
 int fileErrorNumber(FileStep step, int errorCode);
 
+// Puts `bytes` under the host path `path` in one step by replaceWhole (the
+// staging files and their clean-up as for the output files): 0, or the errno
+// of the failure, after which the name holds what it held.
+int replaceHostFile(const std::string& path, std::string_view bytes);
+
 class PosixFiles : public DosFiles {
 public:
-    // The working directory is the process's, taken now.
+    // The working directory is the process's, opened now as ".".
     explicit PosixFiles(const DriveRoots& roots);
     // `workingDirectory` is an absolute host path; nothing when there is none
-    // (drive C then has no current directory: 68).
+    // (drive C then has no current directory: 68). A directory that cannot be
+    // opened at the start gives the number of its cause when used: 67 when
+    // no file handle is left, 64 for a path too long, else 68 (the working
+    // directory) or 71 (a drive's root).
     PosixFiles(const DriveRoots& roots, std::optional<std::string> workingDirectory,
                StagingFiles staging = StagingFiles::Unnamed);
     PosixFiles(const PosixFiles&) = delete;
@@ -87,6 +95,16 @@ public:
     void tidyStaging();
 
 private:
+    // The working directory as found at the start.
+    struct Working {
+        SharedDescriptor directory;
+        std::optional<std::string> path;  // its host path, when it has one
+        int error = 0;                    // the number its opening failed with
+        static Working ofProcess();
+        static Working at(std::optional<std::string> path);
+    };
+    PosixFiles(const DriveRoots& roots, Working working, StagingFiles staging);
+
     // A drive as found at the start: its root held open, or the number its
     // use raises.
     struct Drive {
@@ -110,6 +128,8 @@ private:
 
     std::array<Drive, 26> drives_{};
     SharedDescriptor hostRoot_;               // "/", the root of the unmapped drives
+    int hostRootError_ = 0;                   // the number its opening failed with
+    int workingError_ = 0;                    // the working directory's, likewise
     SharedDescriptor workingDirectory_;       // nothing when there is none
     std::optional<std::string> workingPath_;  // its host path as a DOS path below the root
     std::vector<std::string> workingParts_;   // that path's parts in upper case
