@@ -6,15 +6,11 @@
 // interpreting it), and its mode left as it was found. A file or a pipe gets
 // the UTF-8 bytes. Its output files are replaced by the rule of the
 // selector's own (platform/output_replacement.h).
-#include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "checker/ansi_picture.h"
 #include "checker/checker_program.h"
-#include "console/run_error.h"
-#include "platform/output_replacement.h"
 #include "platform/win32_names.h"
 #include "platform/windows/win32_api.h"
 #include "platform/windows/win32_directory.h"
@@ -167,22 +163,9 @@ public:
                one.nFileIndexLow == other.nFileIndexLow;
     }
 
-    // By the replacement rule of the selector's own output files.
     bool replace(const std::string& path, std::string_view bytes, std::string& error) override {
-        const std::size_t cut = path.find_last_of("\\/:");
-        const std::string directory = cut == std::string::npos ? ".\\" : path.substr(0, cut + 1);
-        try {
-            const std::unique_ptr<DosOutputFile> file = openReplacedOutput(
-                openWin32Directory(wide(directory), std::make_shared<bool>(false)),
-                path.substr(cut == std::string::npos ? 0 : cut + 1), false);
-            const std::span<const std::uint8_t> content(
-                reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-            if (file->write(content) < content.size()) {
-                throw FileFailure{err::DiskFull};
-            }
-            file->close();
-        } catch (const FileFailure& failure) {
-            error = std::string(errorMessage(failure.errorNumber));
+        if (const unsigned long code = replaceHostFile(wide(path), bytes); code != 0) {
+            error = errorText(code);
             return false;
         }
         return true;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/output_replacement.h"
 #include "platform/staging_names.h"
 #include "platform/win32_errors.h"
 #include "platform/win32_names.h"
@@ -483,6 +484,26 @@ private:
 
 std::unique_ptr<HostDirectory> openWin32Directory(std::wstring path, std::shared_ptr<bool> swept) {
     return std::make_unique<Win32Directory>(std::move(path), std::move(swept));
+}
+
+unsigned long replaceHostFile(const std::wstring& path, std::string_view bytes) {
+    const std::size_t cut = path.find_last_of(L"\\/:");
+    const std::wstring name = cut == std::wstring::npos ? path : path.substr(cut + 1);
+    if (name.empty() || name == L"." || name == L"..") {
+        return ERROR_DIRECTORY;
+    }
+    Win32Directory directory(cut == std::wstring::npos ? L".\\" : path.substr(0, cut + 1),
+                             std::make_shared<bool>(false));
+    try {
+        replaceWhole(directory, narrow(name),
+                     {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    } catch (const HostFailure& refusal) {
+        if (refusal.systemCode != 0) {
+            return static_cast<unsigned long>(refusal.systemCode);
+        }
+        return refusal.kind == failure::kNoRoom ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
+    }
+    return 0;
 }
 
 }  // namespace dudi

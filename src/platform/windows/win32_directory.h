@@ -31,6 +31,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/host_directory.h"
 
@@ -47,5 +48,10 @@ inline constexpr std::chrono::seconds kSettledAge{10};
 // `swept`: whether dead runs' staging files beside the name were removed; the
 // first staging file made removes them otherwise, and sets it.
 std::unique_ptr<HostDirectory> openWin32Directory(std::wstring path, std::shared_ptr<bool> swept);
+
+// Puts `bytes` under the path `path` in one step by replaceWhole (the staging
+// files and their clean-up as for the output files): 0, or the Win32 error
+// code of the failure, after which the name holds what it held.
+unsigned long replaceHostFile(const std::wstring& path, std::string_view bytes);
 
 }  // namespace dudi
