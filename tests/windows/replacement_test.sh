@@ -3,7 +3,8 @@
 # other runs: the opening while another run's move onto the name is under
 # way; a live run's staging file kept by a run under another wineserver, and
 # one that a run of the POSIX build holds (a stand-in that holds it as that
-# build does, an open file lock and a record lock); two runs writing the
+# build does, an open file lock and a record lock); look-alikes of the
+# staging name that the host made (a link, a FIFO); two runs writing the
 # same file in place at once on a disk with no new file left; a second name
 # made, and the file moved away, while the menu waits there.
 #
@@ -13,6 +14,8 @@
 set -uo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/wine_lib.sh" replacement
+# A run that has ended makes a write to its input fail, not the script end.
+trap '' PIPE
 rounds=${DUDI_REPLACEMENT_ROUNDS:-30}
 
 fresh_dir() {
@@ -121,6 +124,29 @@ expect_eq "beside a POSIX run: its staging file kept" "$(bytes_of "$linux_stagin
     "$(bytes 'echo linux\r\n')"
 : >"$d/release"
 wait "$holder"
+
+# Look-alikes made by the host, which Wine shows as what they stand for: a
+# symbolic link of the staging name form and a FIFO stay, and the file the
+# link points to is never removed; control.bat itself a link is replaced by
+# the list, what it points to untouched.
+d=$(fresh_dir)
+printf '***First\r\necho 1\r\n' >"$d/selbox1.dat"
+printf 'victim\r\n' >"$d/victim"
+printf 'notes\r\n' >"$d/notes"
+ln -s victim "$d/.control.bat.4000009.1"
+mkfifo "$d/.control.bat.4000010.1"
+ln -s notes "$d/control.bat"
+make_old "$d/victim" "$d/notes" "$d/.control.bat.4000010.1"
+touch -h -d '2 minutes ago' "$d/.control.bat.4000009.1"
+piped_run "$d" '1\r'
+expect_eq "look-alikes: exit code" "$(cat "$d/.exit")" 0
+expect_eq "look-alikes: the link kept" "$(readlink "$d/.control.bat.4000009.1")" victim
+expect_eq "look-alikes: what it points to kept" "$(bytes_of "$d/victim")" "$(bytes 'victim\r\n')"
+expect_eq "look-alikes: the FIFO kept" "$(test -p "$d/.control.bat.4000010.1" && echo kept)" kept
+expect_eq "look-alikes: control.bat no link now" "$(test -L "$d/control.bat" || echo file)" file
+expect_eq "look-alikes: the list" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 1\r\n')"
+expect_eq "look-alikes: what control.bat pointed to untouched" "$(bytes_of "$d/notes")" \
+    "$(bytes 'notes\r\n')"
 
 # In place, on a disk with no new file left (a tmpfs of 16 inodes, filled):
 # two runs writing control.bat at once leave one run's whole list, and never

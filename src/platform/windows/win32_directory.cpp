@@ -123,13 +123,46 @@ bool isPlainFile(HANDLE file, const BY_HANDLE_FILE_INFORMATION& information) {
             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
+// The last part of a path.
+std::wstring_view lastPart(std::wstring_view path) {
+    const std::size_t cut = path.find_last_of(L"\\/");
+    return cut == std::wstring_view::npos ? path : path.substr(cut + 1);
+}
+
+// Whether `file` was opened by its own name, the last part of `path`, and
+// not through a link to it: under Wine a symbolic link is followed whatever
+// the flags ask and shows as the file it points to (whose deletion through
+// the handle would delete that file); the file's final path tells. Nothing
+// when the system cannot say.
+std::optional<bool> openedByItsOwnName(HANDLE file, std::wstring_view path) {
+    std::vector<wchar_t> final(MAX_PATH + 1);
+    constexpr DWORD kForm = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    DWORD length =
+        GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), kForm);
+    if (length >= final.size()) {
+        final.resize(length + 1);
+        length =
+            GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), kForm);
+    }
+    if (length == 0 || length >= final.size()) {
+        return std::nullopt;
+    }
+    const std::wstring_view own = lastPart(path);
+    const std::wstring_view found = lastPart(std::wstring_view(final.data(), length));
+    return CompareStringOrdinal(own.data(), static_cast<int>(own.size()), found.data(),
+                                static_cast<int>(found.size()), TRUE) == CSTR_EQUAL;
+}
+
 // The file the name refers to now, looked at without following a link;
-// nothing when there is none.
+// nothing when there is none, or a link stands there.
 std::optional<BY_HANDLE_FILE_INFORMATION> informationAt(const std::wstring& path) {
     const Handle look(openBesideMoves(path, FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
-    return look ? informationOf(look.get()) : std::nullopt;
+    if (!look || openedByItsOwnName(look.get(), path) == false) {
+        return std::nullopt;
+    }
+    return informationOf(look.get());
 }
 
 // Whether the file's owner is the user this process runs as.
@@ -338,6 +371,8 @@ public:
         if (look) {
             if (GetFileType(look.get()) != FILE_TYPE_DISK) {
                 facts.kind = NameKind::Other;  // a device: it cannot be replaced whole
+            } else if (openedByItsOwnName(look.get(), path) == false) {
+                facts.kind = NameKind::Link;
             } else if (const auto information = informationOf(look.get())) {
                 facts.names = information->nNumberOfLinks;
                 facts.identity = identityOf(*information);
@@ -419,7 +454,8 @@ public:
             failHostWithLastError();
         }
         const std::optional<BY_HANDLE_FILE_INFORMATION> information = informationOf(file.get());
-        if (!information || !isPlainFile(file.get(), *information)) {
+        if (!information || !isPlainFile(file.get(), *information) ||
+            openedByItsOwnName(file.get(), path) == false) {
             // A device, or a link: written in place it would be followed.
             failHost(win32::kAccessDenied);
         }
@@ -460,7 +496,8 @@ public:
             return;
         }
         LeftOverFacts facts;
-        facts.plainFile = isPlainFile(file.get(), *opened) && opened->nNumberOfLinks == 1;
+        facts.plainFile = isPlainFile(file.get(), *opened) && opened->nNumberOfLinks == 1 &&
+                          openedByItsOwnName(file.get(), path) == true;
         facts.ownUser = facts.plainFile && ownedByThisUser(file.get());
         facts.settled = settled(*opened);
         facts.unheld = facts.plainFile && facts.ownUser && facts.settled && tryHold(file.get());
