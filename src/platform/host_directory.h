@@ -85,6 +85,10 @@ public:
     // Whether the name it was opened by still refers to this file, and the
     // file has no other name.
     virtual bool aloneAtItsName() = 0;
+    // Makes sure the disk has room for the file to hold `bytes` bytes,
+    // without changing what a reader finds in it; false when it has not.
+    // Where the system cannot tell, it says yes, and the write says no.
+    virtual bool reserve(std::uint64_t /*bytes*/) { return true; }
 };
 
 class HostDirectory {

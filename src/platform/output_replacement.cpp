@@ -140,7 +140,7 @@ private:
             default:
                 break;
         }
-        std::size_t put = target().write(bytes);
+        std::size_t put = store(bytes);
         if (put < bytes.size() && stage_ == Stage::StagedUncut) {
             // The old file still holds its room: the cut frees it, and the
             // bytes are written again.
@@ -149,7 +149,7 @@ private:
             if (stage_ == Stage::Emptied) {
                 startStaging(Stage::Staged, InPlaceWriting::Allowed);
             }
-            put = target().write(bytes);
+            put = store(bytes);
         }
         if (put < bytes.size()) {
             onFailure();  // a short write: the disk is full
@@ -166,11 +166,18 @@ private:
             cutByRename(InPlaceWriting::Allowed);
         } else if (stage_ == Stage::InPlaceUncut) {
             cutInPlace();
+        } else if (stage_ == Stage::InPlace && !inPlace_->aloneAtItsName()) {
+            leaveInPlace();
         }
         if (stage_ == Stage::StagedUncut || stage_ == Stage::Staged) {
             giveName(std::exchange(staging_, nullptr), Stage::Done, InPlaceWriting::Allowed);
         }
         if (stage_ == Stage::InPlace) {
+            // The list in one write: a kill leaves it empty or whole, all but
+            // never a part.
+            if (inPlace_->write(bytesOf(content_)) < content_.size()) {
+                throw HostFailure{failure::kNoRoom};
+            }
             std::exchange(inPlace_, nullptr)->close();
         }
         stage_ = Stage::Done;
@@ -206,11 +213,14 @@ private:
 
     // The steps.
 
-    HostFile& target() {
+    // The bytes go to the staging file. In place they are kept for the
+    // close, which writes the list at once; the room for them is made sure
+    // of now, so that a full disk is met where the write-out meets it.
+    std::size_t store(std::span<const std::uint8_t> bytes) {
         if (stage_ == Stage::InPlace) {
-            return *inPlace_;
+            return inPlace_->reserve(content_.size() + bytes.size()) ? bytes.size() : 0;
         }
-        return *staging_;
+        return staging_->write(bytes);
     }
 
     // The cut by a rename: an empty staging file takes the name.
@@ -289,7 +299,7 @@ private:
 
     // What the channel wrote before the file took its present course.
     void writeContentAgain() {
-        if (!content_.empty() && target().write(bytesOf(content_)) < content_.size()) {
+        if (!content_.empty() && store(bytesOf(content_)) < content_.size()) {
             throw HostFailure{failure::kNoRoom};
         }
     }

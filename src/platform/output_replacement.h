@@ -15,8 +15,9 @@
 //   later: a plain file there with one name is written where it stands, cut
 //   at the same moments and emptied on any failure. From its cut to its close
 //   the run holds it against every other run that writes it in place, so two
-//   runs never mix their lists. A run killed while it writes may leave a part
-//   of the list there.
+//   runs never mix their lists. The list is written there at the close, in
+//   one write, the room for each write-out made sure of at the write-out; a
+//   run killed in that one write may leave a part of the list.
 // - A file written in place is touched only while its name still refers to
 //   it and it has no other name, asked before the cut and before each later
 //   write-out. Otherwise (moved away, given a second name) it is left as it

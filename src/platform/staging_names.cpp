@@ -51,7 +51,8 @@ std::optional<StagingName> parseStagingName(std::string_view name, std::string_v
 }
 
 bool isDeadRunsStaging(const LeftOverFacts& facts) {
-    return facts.plainFile && facts.ownUser && facts.unheld && facts.settled && facts.unchanged;
+    return facts.plainFile && facts.ownUser && facts.unheld && facts.notBeingMade &&
+           facts.unchanged;
 }
 
 void sweepLeftOvers(HostDirectory& directory, std::string_view name) {

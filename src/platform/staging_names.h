@@ -9,8 +9,9 @@
 // a plain file (not a link, a FIFO, a directory), owned by the user the run
 // runs as, that no live run holds (every run holds its staging files while
 // they exist, and the system lets the hold go when the process dies, in any
-// process-id space and on any machine that shares the directory), and still
-// the file that was looked at when it is removed. The process number in the
+// process-id space and on any machine that shares the directory; a run is
+// never seen between the making of a named staging file and its hold), and
+// still the file that was looked at when it is removed. The process number in the
 // name is never taken as proof of anything: the number of a live run in
 // another process-id space may be free in this one.
 #pragma once
@@ -37,11 +38,11 @@ std::optional<StagingName> parseStagingName(std::string_view name, std::string_v
 
 // What the system found out about an entry of the staging form.
 struct LeftOverFacts {
-    bool plainFile = false;  // opened without following a link: a plain file
-    bool ownUser = false;    // owned by the user this run runs as
-    bool unheld = false;     // no live run holds it (a hold was granted at once)
-    bool settled = false;    // past the moment of its making, before its maker holds it
-    bool unchanged = false;  // the name still refers to the file examined
+    bool plainFile = false;     // opened without following a link: a plain file
+    bool ownUser = false;       // owned by the user this run runs as
+    bool unheld = false;        // no live run holds it (a hold was granted at once)
+    bool notBeingMade = false;  // no run is between its making and its hold
+    bool unchanged = false;     // the name still refers to the file examined
 };
 
 // Whether the entry is provably a dead run's own staging file.

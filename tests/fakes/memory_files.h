@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -63,8 +64,9 @@ public:
     // Called as a staging file is about to take its name (another program's
     // moment).
     std::function<void()> beforeRename;
-    // Called after each write to a file written in place.
-    std::function<void()> afterWriteInPlace;
+    // Called after each write to a file written in place, and each
+    // reservation of room for it.
+    std::function<void()> afterInPlaceStep;
 
     std::set<char> missingDrives;  // 68
     std::set<char> notReady;       // 71
@@ -219,6 +221,12 @@ private:
         std::size_t position_ = 0;
     };
 
+    void afterStep() {
+        if (afterInPlaceStep) {
+            afterInPlaceStep();
+        }
+    }
+
     // The number that stands for the file at `name`, given at its first use.
     std::uint64_t identityOf(const std::string& name) {
         std::uint64_t& identity = identities_[name];
@@ -230,10 +238,16 @@ private:
 
     // The room a write of `count` bytes finds on the drive of `name`.
     std::size_t room(const std::string& name, std::size_t count) {
+        count = std::min(count, available(name));
         if (spaceLeft) {
-            count = std::min(count, *spaceLeft);
             *spaceLeft -= count;
         }
+        return count;
+    }
+
+    // The bytes the drive of `name` still takes.
+    std::size_t available(const std::string& name) {
+        std::size_t count = spaceLeft.value_or(SIZE_MAX);
         const auto size = capacity.find(name.at(0));
         if (size != capacity.end()) {
             std::size_t used = 0;
@@ -326,6 +340,14 @@ private:
         void holdAgainstOtherRuns() override {
             owner_.enter(Primitive::Hold);
             owner_.holds += std::exchange(held_, true) ? 0 : 1;
+        }
+        bool reserve(std::uint64_t bytes) override {
+            owner_.unheldChanges += held_ ? 0 : 1;
+            const std::string name = whereItIs();
+            const std::size_t have = owner_.files.at(name).size();
+            const bool fits = bytes <= have || bytes - have <= owner_.available(name);
+            owner_.afterStep();
+            return fits;
         }
         bool aloneAtItsName() override {
             return owner_.files.contains(name_) && owner_.identityOf(name_) == identity_ &&

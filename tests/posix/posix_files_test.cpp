@@ -337,8 +337,8 @@ TEST_F(PosixFilesTest, LinksAreReplacedNotWrittenThrough) {
 // the next replacement beside it, or before, when the program first waits
 // (tidyStaging). Everything else of a look-alike name is kept: a user's file,
 // a link, a FIFO, a directory, a file that a live run holds (whatever its
-// process number: the live run may be in another process-id space), one
-// still being made (no mode bits yet), and another user's.
+// process number: the live run may be in another process-id space), and
+// another user's.
 TEST_F(PosixFilesTest, OnlyDeadRunsStagingFilesAreRemoved) {
     const std::string dead = ".control.bat.4000000.7";
     const struct {
@@ -353,12 +353,6 @@ TEST_F(PosixFilesTest, OnlyDeadRunsStagingFilesAreRemoved) {
          false},
         {".control.bat.4000002.1", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }, false},
         {".control.bat.4000003.1", [](const fs::path& p) { fs::create_directory(p); }, false},
-        {".control.bat.4000004.1",
-         [](const fs::path& p) {
-             put(p, "");
-             fs::permissions(p, fs::perms::none);
-         },
-         false},
         {".other.bat.4000000.1", [](const fs::path& p) { put(p, "another name's"); }, false},
     };
     for (const bool tidiedWhileWaiting : {false, true}) {

@@ -125,13 +125,13 @@ TEST(OutputReplacement, EachFaultWhereItIsRaisedAndWhatItLeaves) {
              fs.refusesNewFiles = failure::kNoRoom;
          },
          1030, 0, 0, 0, "<list>"},
-        {"in place, a write fails: emptied",
+        {"in place, the one write of the list fails: emptied",
          [](MemoryFiles& fs) {
              fs.files[kName] = kOld;
              fs.refusesNewFiles = failure::kRefused;
-             fs.failAt(Primitive::Write, failure::kDiskFailure, 2);
+             fs.failAt(Primitive::Write, failure::kDiskFailure, 1);
          },
-         1030, 0, 57, 0, ""},
+         1030, 0, 0, 57, ""},
         {"in place, the disk fills: emptied",
          [](MemoryFiles& fs) {
              fs.files[kName] = kOld;
@@ -254,10 +254,10 @@ TEST(OutputReplacement, EachFaultWhereItIsRaisedAndWhatItLeaves) {
              fs.files[kName] = kOld;
              fs.refusesNewFiles = failure::kNoRoom;
          },
-         1030, 0, 0, 0, "<list>", listOf(1030).substr(0, 512),
+         1030, 0, 0, 0, "<list>", "",
          [](MemoryFiles& fs) {
-             fs.afterWriteInPlace = [&fs] {
-                 fs.afterWriteInPlace = nullptr;
+             fs.afterInPlaceStep = [&fs] {
+                 fs.afterInPlaceStep = nullptr;
                  fs.moveAway(kName, kOther, "theirs");
                  fs.refusesNewFiles.reset();
              };
@@ -293,6 +293,9 @@ TEST(OutputReplacement, EachFaultWhereItIsRaisedAndWhatItLeaves) {
         EXPECT_EQ(fs.openFiles, 0);
         EXPECT_EQ(fs.holds, 0) << "no file is held after the close";
         EXPECT_EQ(fs.unheldChanges, 0) << "a file in place is changed only while held";
+        if (c.content == "<list>" && fs.refusesNewFiles && c.other == kOld) {
+            EXPECT_EQ(fs.writeSizes.size(), 1u) << "in place, the list goes in one write";
+        }
     }
 }
 

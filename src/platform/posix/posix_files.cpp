@@ -285,15 +285,32 @@ bool holdFile(int fd, bool wait) {
     return true;
 }
 
+// A directory held for one step: shared by the runs that make a named
+// staging file (from its making until it is held), exclusive for a sweep that
+// looks at one, so that a sweep never finds a live run's file before its
+// hold. Nothing is held where the file system takes no hold on a directory.
+class DirectoryHold {
+public:
+    DirectoryHold(int directory, int kind) : directory_(directory) {
+        while (!(held_ = ::flock(directory, kind) == 0) && errno == EINTR) {
+        }
+    }
+    ~DirectoryHold() {
+        if (held_) {
+            ::flock(directory_, LOCK_UN);
+        }
+    }
+    DirectoryHold(const DirectoryHold&) = delete;
+    DirectoryHold& operator=(const DirectoryHold&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int directory_;
+    bool held_ = false;
+};
+
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The mode a new file gets: 0666 narrowed by the umask.
-mode_t newFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
 }
 
 // The marks of the replaced file, as far as the system lets the user give
@@ -469,6 +486,20 @@ public:
         return entryExists(directory_->get(), name_, named) && sameFile(held, named) &&
                held.st_nlink == 1;
     }
+#if DUDI_LINUX_PATHS && defined(FALLOC_FL_KEEP_SIZE)
+    // The blocks allocated beyond the file's end, its length as it is.
+    bool reserve(std::uint64_t bytes) override {
+        while (::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0) {
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+                return false;
+            }
+            if (errno != EINTR) {
+                return true;  // not known here: the write tells
+            }
+        }
+        return true;
+    }
+#endif
 
 private:
     Descriptor fd_;
@@ -585,6 +616,7 @@ public:
         if (!entryExists(fd(), name, named) || !S_ISREG(named.st_mode)) {
             return;
         }
+        const DirectoryHold looking(fd(), LOCK_EX);
         Descriptor file(openAt(fd(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
         if (!file && errno == EACCES) {
             file = Descriptor(openAt(fd(), name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
@@ -596,8 +628,7 @@ public:
         LeftOverFacts facts;
         facts.plainFile = S_ISREG(opened.st_mode) && sameFile(opened, named);
         facts.ownUser = opened.st_uid == ::geteuid();
-        // A named staging file has no mode bits until its maker holds it.
-        facts.settled = (opened.st_mode & 07777) != 0;
+        facts.notBeingMade = looking.held();
         facts.unheld = facts.plainFile && facts.ownUser && holdFile(file.get(), false);
         struct stat again {};
         facts.unchanged = entryExists(fd(), name, again) && sameFile(again, opened);
@@ -643,27 +674,31 @@ private:
         return nullptr;
     }
 
-    // A named staging file, made without mode bits, held, and only then given
-    // its marks (a new file's mode where it replaces none): a sweep of
-    // another run takes a file without mode bits as one still being made.
+    // A named staging file, made for its owner alone until the marks are
+    // given, and held before any sweep can look at it.
     std::unique_ptr<PosixStaging> namedStaging(std::string_view name,
                                                const std::optional<KeptMarks>& kept) {
-        Descriptor file;
-        std::string own = freshStagingName(name, *state_, [&](const std::string& candidate) {
-            file = Descriptor(openAt(fd(), candidate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0));
-            return static_cast<bool>(file);
-        });
-        const int held = file.get();
-        // From here its name goes with it, whatever fails.
-        auto staging =
-            std::make_unique<PosixStaging>(std::move(file), state_, std::string(name), own);
-        if (!holdFile(held, false)) {
-            failHost(errno);
+        const mode_t initial = kept ? static_cast<mode_t>(kept->mode & 0700) : 0666;
+        std::unique_ptr<PosixStaging> staging;
+        int held = -1;
+        {
+            const DirectoryHold making(fd(), LOCK_SH);
+            Descriptor file;
+            std::string own = freshStagingName(name, *state_, [&](const std::string& candidate) {
+                file = Descriptor(
+                    openAt(fd(), candidate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, initial));
+                return static_cast<bool>(file);
+            });
+            held = file.get();
+            // From here its name goes with it, whatever fails.
+            staging = std::make_unique<PosixStaging>(std::move(file), state_, std::string(name),
+                                                     std::move(own));
+            if (!holdFile(held, false)) {
+                failHost(errno);
+            }
         }
         if (kept) {
             giveMarks(held, *kept);
-        } else if (::fchmod(held, newFileMode()) != 0) {
-            failHost(errno);
         }
         return staging;
     }
