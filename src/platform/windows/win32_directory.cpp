@@ -317,6 +317,21 @@ public:
         }
     }
 
+    // The room asked for as the file's allocation, its length unchanged.
+    bool reserve(std::uint64_t bytes) override {
+        FILE_ALLOCATION_INFO allocation{};
+        allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(bytes);
+        if (SetFileInformationByHandle(file_.get(), FileAllocationInfo, &allocation,
+                                       sizeof allocation) != 0) {
+            return true;
+        }
+        const DWORD code = GetLastError();
+        if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) {
+            return false;
+        }
+        return true;  // the system cannot tell: the write will
+    }
+
     bool aloneAtItsName() override {
         const std::optional<BY_HANDLE_FILE_INFORMATION> held = informationOf(file_.get());
         if (!held) {
@@ -499,8 +514,9 @@ public:
         facts.plainFile = isPlainFile(file.get(), *opened) && opened->nNumberOfLinks == 1 &&
                           openedByItsOwnName(file.get(), path) == true;
         facts.ownUser = facts.plainFile && ownedByThisUser(file.get());
-        facts.settled = settled(*opened);
-        facts.unheld = facts.plainFile && facts.ownUser && facts.settled && tryHold(file.get());
+        facts.notBeingMade = settled(*opened);
+        facts.unheld =
+            facts.plainFile && facts.ownUser && facts.notBeingMade && tryHold(file.get());
         const std::optional<BY_HANDLE_FILE_INFORMATION> named = informationAt(path);
         facts.unchanged = named && sameFile(*named, *opened);
         if (isDeadRunsStaging(facts)) {
