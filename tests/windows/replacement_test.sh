@@ -3,14 +3,16 @@
 # other runs: the opening while another run's move onto the name is under
 # way; a live run's staging file kept by a run under another wineserver, and
 # one that a run of the POSIX build holds (a stand-in that holds it as that
-# build does, an open file lock and a record lock); look-alikes of the
+# build does, an open file lock and a record lock), and the other way round,
+# a live run's staging file kept by a run of the POSIX build; look-alikes of the
 # staging name that the host made (a link, a FIFO); two runs writing the
 # same file in place at once on a disk with no new file left; a second name
 # made, and the file moved away, while the menu waits there.
 #
 # Needs DUDI_WINDOWS_BUILD (the mingw-w64 build directory) and WINEPREFIX (a
 # prefix that wineboot has made; no persistent wineserver running).
-# DUDI_REPLACEMENT_ROUNDS (30 unless set) is the number of rounds of each race.
+# DUDI_REPLACEMENT_ROUNDS (30 unless set) is the number of rounds of each race;
+# DUDI_POSIX_BUILD (build-ci unless set) the build of the POSIX programs.
 set -uo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/wine_lib.sh" replacement
@@ -124,6 +126,38 @@ expect_eq "beside a POSIX run: its staging file kept" "$(bytes_of "$linux_stagin
     "$(bytes 'echo linux\r\n')"
 : >"$d/release"
 wait "$holder"
+
+# The other way round: a run of the POSIX build (DUDI_POSIX_BUILD, build-ci
+# unless set: the build the main tests made) clears the left-overs beside a
+# live Windows run's staging file, and keeps it.
+posix_selbox1="${DUDI_POSIX_BUILD:-build-ci}/selbox1"
+if [ -x "$posix_selbox1" ]; then
+    posix_selbox1=$(cd "$(dirname "$posix_selbox1")" && pwd)/selbox1
+    d=$(fresh_dir)
+    menu12 >"$d/selbox1.dat"
+    (cd "$d" && DUDI_LIVE_RUN=1 exec "$WINE" "$DUDI_WINDOWS_BUILD/dudi_windows_tests.exe" \
+        --gtest_filter='WindowsLiveRun.*' >"$d/live.out" 2>&1) &
+    live=$!
+    wait_until "the live run's staging file" test -f "$d/staged"
+    staged=$(ls -A "$d" | grep '^\.control\.bat\.')
+    make_old "$d/$staged"
+    printf 'left\r\n' >"$d/.control.bat.4000000.1"
+    make_old "$d/.control.bat.4000000.1"
+    (cd "$d" && printf '4\r' | "$posix_selbox1" >/dev/null 2>&1)
+    expect_eq "POSIX run beside a live one: exit code" "$?" 0
+    expect_eq "POSIX run beside a live one: its list" "$(bytes_of "$d/control.bat")" \
+        "$(bytes 'echo 4\r\n')"
+    expect_eq "POSIX run beside a live one: the live run's staging file kept" \
+        "$(test -f "$d/$staged" && echo kept)" kept
+    expect_eq "POSIX run beside a live one: a dead run's left-over removed" \
+        "$(bytes_of "$d/.control.bat.4000000.1")" "<absent>"
+    touch "$d/go"
+    wait "$live"
+    expect_eq "the live run beside a POSIX run: its list whole" "$(bytes_of "$d/control.bat")" \
+        "$(bytes 'echo held\r\n')"
+else
+    echo "SKIP: no POSIX build at $posix_selbox1 (DUDI_POSIX_BUILD)"
+fi
 
 # Look-alikes made by the host, which Wine shows as what they stand for: a
 # symbolic link of the staging name form and a FIFO stay, and the file the
