@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The replacement of control.bat by the Windows programs under Wine, beside
 # other runs: the opening while another run's move onto the name is under
-# way; a live run's staging file kept by a run under another wineserver, and
+# way; a run killed while its list is staged; a live run's staging file kept by a run under another wineserver, and
 # one that a run of the POSIX build holds (a stand-in that holds it as that
 # build does, an open file lock and a record lock), and the other way round,
 # a live run's staging file kept by a run of the POSIX build; look-alikes of the
@@ -100,6 +100,20 @@ expect_eq "the live run: its list whole" "$(bytes_of "$d/control.bat")" "$(bytes
 expect_eq "the live run: nothing staged left" "$(ls -A "$d" | grep -c '^\.control')" 0
 WINEPREFIX="$prefix2" wineserver -k 2>/dev/null
 WINEPREFIX="$prefix2" wineserver -w 2>/dev/null
+
+# A run killed while its list is staged leaves no staging file: the system
+# deletes it as the process goes.
+d=$(fresh_dir)
+printf 'old\r\n' >"$d/control.bat"
+(cd "$d" && DUDI_LIVE_RUN=1 exec "$WINE" "$DUDI_WINDOWS_BUILD/dudi_windows_tests.exe" \
+    --gtest_filter='WindowsLiveRun.*' >"$d/live.out" 2>&1) &
+live=$!
+wait_until "the killed run's staging file" test -f "$d/staged"
+kill -KILL "$live"
+wait "$live" 2>/dev/null
+no_staging() { ! ls -A "$d" | grep -q '^\.control'; }
+wait_until "the killed run's staging file gone" no_staging
+expect_eq "a killed run: control.bat as it was" "$(bytes_of "$d/control.bat")" "$(bytes 'old\r\n')"
 
 # A live run of the POSIX build on the same folder holds its named staging
 # file by an open file lock and a record lock on every byte.

@@ -207,11 +207,17 @@ bool settled(const BY_HANDLE_FILE_INFORMATION& information) {
                static_cast<std::uint64_t>(kSettledAge.count()) * kTicksPerSecond;
 }
 
-bool deleteThroughHandle(HANDLE file) {
+// Marks the file to be deleted when its last handle closes (`doomed`), or
+// takes the mark back.
+bool setDeleteAtClose(HANDLE file, bool doomed) {
     FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
+    disposition.DeleteFile = doomed ? TRUE : FALSE;
     return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
                                       sizeof disposition) != 0;
+}
+
+bool deleteThroughHandle(HANDLE file) {
+    return setDeleteAtClose(file, true);
 }
 
 std::size_t writeAll(HANDLE file, std::span<const std::uint8_t> bytes) {
@@ -275,12 +281,15 @@ public:
         rename->RootDirectory = nullptr;
         rename->FileNameLength = static_cast<DWORD>(target_.size() * sizeof(wchar_t));
         std::copy(target_.begin(), target_.end(), rename->FileName);
+        if (!setDeleteAtClose(file_.get(), false)) {
+            failHostWithLastError();
+        }
         const DWORD code = besideMoves([&] {
             return SetFileInformationByHandle(file_.get(), FileRenameInfo, rename,
                                               static_cast<DWORD>(buffer.size())) != 0;
         });
         if (code != 0) {
-            failHost(code);
+            failHost(code);  // deleted as it is dropped
         }
         if (!file_.close()) {
             failHostWithLastError();
@@ -445,7 +454,10 @@ public:
             Handle file(CreateFileW(candidate.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
                                     CREATE_NEW, attributes, nullptr));
             if (file) {
-                if (!tryHold(file.get())) {
+                // Deleted at its close from now on, by the system also when
+                // this process dies first; the mark is taken back for the
+                // rename.
+                if (!tryHold(file.get()) || !setDeleteAtClose(file.get(), true)) {
                     code = GetLastError();
                     deleteThroughHandle(file.get());
                     failHost(code);

@@ -4,12 +4,12 @@
 // - A staging file is ".NAME.<process>.<n>" (platform/staging_names.h),
 //   opened with no sharing and held by an exclusive lock on every byte for as
 //   long as it exists; it takes its name by a rename through its own handle,
-//   so it is never without its hold under the staging name. Dropped, it is
-//   deleted through that handle. The lock is the hold other runs test: under
-//   Wine it is also the lock of the host's file (a record lock), so that it
-//   reaches other wineservers and runs of the POSIX build on the same folder
-//   that test with a record lock; the sharing reaches other runs under the
-//   same system.
+//   so it is never without its hold under the staging name. Until that
+//   rename it is marked to be deleted when its handle closes, so that the
+//   system deletes it when it is dropped or its run dies. The lock is the hold other runs test:
+//   under Wine it is also the lock of the host's file (a record lock), so that it reaches other
+//   wineservers and runs of the POSIX build on the same folder that test with a record lock; the
+//   sharing reaches other runs under the same system.
 // - A dead run's staging file is removed only when it has the exact name
 //   form, is a plain file with one name, is owned by the user the run runs
 //   as, opens with no sharing, takes the lock at once, was last written a
