@@ -22,7 +22,7 @@ MenuPicture drawMenuPicture(const SelectorReading& reading, const BuildProfile& 
     Console console(display, keyboard, dosConsole, nullptr);
     DefinitionDisk disk("");
     StringSpace strings;
-    TextChannel channels(disk, strings);
+    TextChannels channels(disk, strings);
     RunState run;
     run.table = reading.table;
 

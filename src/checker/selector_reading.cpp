@@ -14,7 +14,7 @@ namespace {
 SelectorReading runReader(std::string_view bytes, const BuildProfile& profile) {
     DefinitionDisk disk(bytes);
     StringSpace strings;
-    TextChannel channels(disk, strings);
+    TextChannels channels(disk, strings);
     RunState run;
     SelectorReading reading;
     try {

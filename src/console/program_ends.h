@@ -15,7 +15,7 @@
 namespace dudi {
 
 class Console;
-class TextChannel;
+class TextChannels;
 
 // "XXXX:XXXX": the segment the code was loaded at and the offset just after
 // the failing operation, derived from the failure point alone.
@@ -28,7 +28,7 @@ std::string fatalReportLine(std::string_view message, std::optional<std::uint16_
 
 class ProgramEnds {
 public:
-    ProgramEnds(Console& console, TextChannel& channels, std::string_view moduleName)
+    ProgramEnds(Console& console, TextChannels& channels, std::string_view moduleName)
         : console_(console), channels_(channels), moduleName_(moduleName) {}
 
     int end();
@@ -43,7 +43,7 @@ private:
     int handBack();
 
     Console& console_;
-    TextChannel& channels_;
+    TextChannels& channels_;
     std::string_view moduleName_;
 };
 

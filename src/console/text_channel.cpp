@@ -46,7 +46,7 @@ void StringSpace::take(std::size_t bytes) {
     free_ -= bytes;
 }
 
-struct TextChannel::Record {
+struct TextChannels::Record {
     int channel = 0;
     OpenMode mode = OpenMode::Input;
     std::unique_ptr<DosInputFile> input;
@@ -62,12 +62,12 @@ struct TextChannel::Record {
     std::string line;         // input: the last line read, its room kept for the next
 };
 
-TextChannel::TextChannel(DosFiles& files, StringSpace& strings)
+TextChannels::TextChannels(DosFiles& files, StringSpace& strings)
     : files_(files), strings_(strings) {}
 
-TextChannel::~TextChannel() = default;
+TextChannels::~TextChannels() = default;
 
-TextChannel::Record* TextChannel::find(int channel) const {
+TextChannels::Record* TextChannels::find(int channel) const {
     for (const auto& record : open_) {
         if (record->channel == channel) {
             return record.get();
@@ -76,7 +76,7 @@ TextChannel::Record* TextChannel::find(int channel) const {
     return nullptr;
 }
 
-TextChannel::Record& TextChannel::inputRecord(int channel) const {
+TextChannels::Record& TextChannels::inputRecord(int channel) const {
     Record* record = find(channel);
     if (record == nullptr || record->mode != OpenMode::Input) {
         throw RunError::numbered(err::BadFileNameOrNumber);
@@ -84,7 +84,7 @@ TextChannel::Record& TextChannel::inputRecord(int channel) const {
     return *record;
 }
 
-TextChannel::Record& TextChannel::outputRecord(int channel) const {
+TextChannels::Record& TextChannels::outputRecord(int channel) const {
     Record* record = find(channel);
     if (record == nullptr || record->mode != OpenMode::Output) {
         throw RunError::numbered(err::BadFileNameOrNumber);
@@ -92,11 +92,11 @@ TextChannel::Record& TextChannel::outputRecord(int channel) const {
     return *record;
 }
 
-void TextChannel::release(const Record& record) {
+void TextChannels::release(const Record& record) {
     std::erase_if(open_, [&](const auto& held) { return held.get() == &record; });
 }
 
-void TextChannel::open(std::string_view fileName, int channel, OpenMode mode) {
+void TextChannels::open(std::string_view fileName, int channel, OpenMode mode) {
     const DosName name = resolveDosName(fileName, files_);
     if (channel < 1 || channel > kLastChannel) {
         throw RunError::numbered(err::BadFileNameOrNumber);
@@ -124,7 +124,7 @@ void TextChannel::open(std::string_view fileName, int channel, OpenMode mode) {
     open_.push_back(std::move(record));
 }
 
-bool TextChannel::hasByte(Record& record) {
+bool TextChannels::hasByte(Record& record) {
     // A byte in the buffer that is not a 1Ah: the data goes on (the end, once
     // met, leaves the buffer used up or at its 1Ah).
     if (record.next != record.held && record.buffer[record.next] != kEndOfFile) {
@@ -133,7 +133,7 @@ bool TextChannel::hasByte(Record& record) {
     return refill(record);
 }
 
-bool TextChannel::refill(Record& record) {
+bool TextChannels::refill(Record& record) {
     if (!record.moreData) {
         return false;
     }
@@ -154,11 +154,11 @@ bool TextChannel::refill(Record& record) {
     return true;
 }
 
-std::int16_t TextChannel::atEnd(int channel) {
+std::int16_t TextChannels::atEnd(int channel) {
     return hasByte(inputRecord(channel)) ? 0 : -1;
 }
 
-void TextChannel::takeIntoLine(Record& record, std::size_t count) const {
+void TextChannels::takeIntoLine(Record& record, std::size_t count) const {
     std::string& line = record.line;
     const std::size_t limit = std::min(kLongestLine, strings_.free());
     if (count > limit - line.size()) {
@@ -173,7 +173,7 @@ void TextChannel::takeIntoLine(Record& record, std::size_t count) const {
 
 // The common line lies whole in the buffer, its CR and the byte after it
 // there too, with no NUL or LF in it: it is read where it lies.
-std::string_view TextChannel::readLine(int channel) {
+std::string_view TextChannels::readLine(int channel) {
     Record& record = inputRecord(channel);
     if (!hasByte(record)) {
         throw RunError::numbered(err::InputPastEndOfFile);
@@ -195,7 +195,7 @@ std::string_view TextChannel::readLine(int channel) {
 
 // Any other line is gathered from the buffer in runs of bytes that need no
 // decision, up to the next NUL, LF, CR or 1Ah.
-std::string_view TextChannel::gatherLine(Record& record) {
+std::string_view TextChannels::gatherLine(Record& record) {
     const std::uint8_t* const buffer = record.buffer.data();
     record.line.clear();
     bool afterLineFeed = false;  // an LF in the line makes a CR right after it data too
@@ -237,7 +237,7 @@ std::string_view TextChannel::gatherLine(Record& record) {
     return record.line;
 }
 
-bool TextChannel::writeOut(Record& record, bool closing) {
+bool TextChannels::writeOut(Record& record, bool closing) {
     const std::size_t count = record.held;
     record.held = 0;  // whatever fails below, these bytes are gone
     if (record.cutPending && !closing) {
@@ -264,7 +264,7 @@ bool TextChannel::writeOut(Record& record, bool closing) {
     }
 }
 
-void TextChannel::putByte(Record& record, std::uint8_t byte) {
+void TextChannels::putByte(Record& record, std::uint8_t byte) {
     if (record.held == kBufferBytes && !writeOut(record, false)) {
         release(record);
         throw RunError::numbered(err::DiskFull);
@@ -277,23 +277,23 @@ void TextChannel::putByte(Record& record, std::uint8_t byte) {
     }
 }
 
-void TextChannel::write(int channel, std::string_view text) {
+void TextChannels::write(int channel, std::string_view text) {
     Record& record = outputRecord(channel);
     for (char c : text) {
         putByte(record, static_cast<std::uint8_t>(c));
     }
 }
 
-void TextChannel::writeLine(int channel, std::string_view text) {
+void TextChannels::writeLine(int channel, std::string_view text) {
     write(channel, text);
     write(channel, "\r\n");
 }
 
-int TextChannel::column(int channel) const {
+int TextChannels::column(int channel) const {
     return outputRecord(channel).column;
 }
 
-void TextChannel::close(int channel) {
+void TextChannels::close(int channel) {
     const auto it = std::find_if(open_.begin(), open_.end(),
                                  [&](const auto& record) { return record->channel == channel; });
     if (it == open_.end()) {
@@ -316,7 +316,7 @@ void TextChannel::close(int channel) {
     fileService([&] { record->output->close(); });
 }
 
-void TextChannel::closeAll() {
+void TextChannels::closeAll() {
     std::optional<RunError> first;
     while (!open_.empty()) {
         try {

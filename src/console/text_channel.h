@@ -43,15 +43,16 @@ private:
     std::size_t free_;
 };
 
-class TextChannel {
+// The program's numbered channels, 1 to 255, each open on one file or not.
+class TextChannels {
 public:
     // Both must outlive the channels.
-    TextChannel(DosFiles& files, StringSpace& strings);
+    TextChannels(DosFiles& files, StringSpace& strings);
     // Releases the files still open without writing their buffers out: the
     // program's ends call closeAll() first.
-    ~TextChannel();
-    TextChannel(const TextChannel&) = delete;
-    TextChannel& operator=(const TextChannel&) = delete;
+    ~TextChannels();
+    TextChannels(const TextChannels&) = delete;
+    TextChannels& operator=(const TextChannels&) = delete;
 
     void open(std::string_view fileName, int channel, OpenMode mode);
     std::int16_t atEnd(int channel);  // -1 at the end, 0 otherwise

@@ -18,7 +18,7 @@ namespace {
 
 class Selector {
 public:
-    Selector(const BuildProfile& profile, Console& console, TextChannel& channels,
+    Selector(const BuildProfile& profile, Console& console, TextChannels& channels,
              StringSpace& strings)
         : profile_(profile),
           console_(console),
@@ -106,7 +106,7 @@ private:
 
     const BuildProfile& profile_;
     Console& console_;
-    TextChannel& channels_;
+    TextChannels& channels_;
     StringSpace& strings_;
     ProgramEnds ends_;
     RunState run_;
@@ -119,7 +119,7 @@ int runSelector(const BuildProfile& profile, Display& display, Keyboard& keyboar
                 DosConsole& dosConsole, DosFiles& files, TextStream* stream) {
     Console console(display, keyboard, dosConsole, stream);
     StringSpace strings;
-    TextChannel channels(files, strings);
+    TextChannels channels(files, strings);
     try {
         return Selector(profile, console, channels, strings).run();
     } catch (const std::bad_alloc&) {

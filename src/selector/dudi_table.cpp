@@ -61,7 +61,7 @@ std::optional<HeaderLine> parseHeaderLine(std::string_view line) {
     return header;
 }
 
-void loadDudiTable(RunState& run, TextChannel& channels, StringSpace& strings) {
+void loadDudiTable(RunState& run, TextChannels& channels, StringSpace& strings) {
     DudiTable& table = run.table;
     run.at(70);
     table.selectionCount = 0;
@@ -131,7 +131,7 @@ void loadDudiTable(RunState& run, TextChannel& channels, StringSpace& strings) {
     storeLineCount();
 }
 
-void readDefinitionFile(RunState& run, TextChannel& channels, StringSpace& strings,
+void readDefinitionFile(RunState& run, TextChannels& channels, StringSpace& strings,
                         const BuildProfile& profile) {
     run.at(60);
     channels.open(profile.definitionFileName, kChannel, OpenMode::Input);

@@ -10,7 +10,7 @@
 
 namespace dudi {
 
-class TextChannel;
+class TextChannels;
 class StringSpace;
 struct BuildProfile;
 struct RunState;
@@ -81,11 +81,11 @@ std::optional<HeaderLine> parseHeaderLine(std::string_view line);
 // file, to its end into `run.table`. Header lines beyond the 32nd are counted
 // but not kept, and so are command lines beyond the 15th of a slot; a count of
 // header lines past 32,767 raises RunError 6 at 170.
-void loadDudiTable(RunState& run, TextChannel& channels, StringSpace& strings);
+void loadDudiTable(RunState& run, TextChannels& channels, StringSpace& strings);
 
 // Statements 60 to 300: the build's definition file opened on channel 1,
 // loaded, and closed. The selector's start and dudicheck both read by it.
-void readDefinitionFile(RunState& run, TextChannel& channels, StringSpace& strings,
+void readDefinitionFile(RunState& run, TextChannels& channels, StringSpace& strings,
                         const BuildProfile& profile);
 
 }  // namespace dudi

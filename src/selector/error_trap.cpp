@@ -18,7 +18,7 @@ constexpr std::string_view kBlankRemark = "REM";
 constexpr std::string_view kNumberLabel = "REM  error # --->";
 constexpr std::string_view kLineLabel = "REM  error line --->";
 
-void writeLabelledNumber(TextChannel& channels, std::string_view label, std::int32_t value) {
+void writeLabelledNumber(TextChannels& channels, std::string_view label, std::int32_t value) {
     channels.write(kChannel, label);
     channels.write(kChannel, zoneSeparator(channels.column(kChannel)));
     channels.writeLine(kChannel, numberField(value));
@@ -38,7 +38,7 @@ std::string zoneSeparator(int column) {
     return std::string(static_cast<std::size_t>(kPrintZone - column % kPrintZone), ' ');
 }
 
-void ErrorTrap::writeErrorHandOff(RunState& run, TextChannel& channels,
+void ErrorTrap::writeErrorHandOff(RunState& run, TextChannels& channels,
                                   const BuildProfile& profile) const {
     run.at(860);
     channels.close(kChannel);

@@ -9,7 +9,7 @@
 
 namespace dudi {
 
-class TextChannel;
+class TextChannels;
 struct RunState;
 
 // A number as the text channel prints it: sign position, digits, one blank.
@@ -32,7 +32,8 @@ public:
     std::int32_t errorLine() const { return errorLine_; }
 
     // Statements 860 to 960; the caller ends the program (970).
-    void writeErrorHandOff(RunState& run, TextChannel& channels, const BuildProfile& profile) const;
+    void writeErrorHandOff(RunState& run, TextChannels& channels,
+                           const BuildProfile& profile) const;
 
 private:
     bool armed_ = false;   // statement 40 was passed: failures go to 860

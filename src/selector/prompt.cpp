@@ -9,7 +9,7 @@
 
 namespace dudi {
 
-PromptOutcome askForSelection(RunState& run, Console& console, TextChannel& channels,
+PromptOutcome askForSelection(RunState& run, Console& console, TextChannels& channels,
                               const BuildProfile& profile) {
     run.at(600);
     console.moveCursor(22, 40);

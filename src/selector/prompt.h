@@ -6,7 +6,7 @@
 namespace dudi {
 
 class Console;
-class TextChannel;
+class TextChannels;
 struct RunState;
 
 enum class PromptOutcome {
@@ -14,7 +14,7 @@ enum class PromptOutcome {
     Ended,   // the hand-off file is written and closed: END
 };
 
-PromptOutcome askForSelection(RunState& run, Console& console, TextChannel& channels,
+PromptOutcome askForSelection(RunState& run, Console& console, TextChannels& channels,
                               const BuildProfile& profile);
 
 }  // namespace dudi

@@ -271,12 +271,17 @@ expect_eq "dudicheck: the picture whole" "$(tail -c 7 "$d/menu.svg")" "</svg>"
 
 # Too few file handles at the start: the directories cannot be opened, and
 # the failure says why (67, Too many files), not that a disk is not ready.
-d=$(fresh_dir)
-small_menu >"$d/selbox1.dat"
-for n in 4 5 6; do
-    (cd "$d" && printf 'X\r' | (ulimit -n "$n" && exec "$DUDI_BUILD/selbox1") >"$d/out" 2>&1)
-    expect_eq "ulimit -n $n: Too many files" "$(fatal_report "$d/out" | sed 's/ in line.*//')" \
-        "Too many files"
-done
+# (A sanitized build needs handles of its own to start.)
+if grep -qa __asan_init "$DUDI_BUILD/selbox1"; then
+    echo "SKIP: a sanitized build cannot start with so few file handles"
+else
+    d=$(fresh_dir)
+    small_menu >"$d/selbox1.dat"
+    for n in 4 5 6; do
+        (cd "$d" && printf 'X\r' | (ulimit -n "$n" && exec "$DUDI_BUILD/selbox1") >"$d/out" 2>&1)
+        expect_eq "ulimit -n $n: Too many files" "$(fatal_report "$d/out" | sed 's/ in line.*//')" \
+            "Too many files"
+    done
+fi
 
 finish

@@ -98,7 +98,7 @@ Loaded load(const std::string& content, std::size_t capacity) {
     Loaded loaded;
     RunState& run = loaded.run;
     {
-        TextChannel channels(files, strings);
+        TextChannels channels(files, strings);
         try {
             channels.open("selbox1.dat", 1, OpenMode::Input);
             loadDudiTable(run, channels, strings);

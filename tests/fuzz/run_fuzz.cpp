@@ -41,7 +41,7 @@ std::optional<DudiTable> tableOf(const std::string& definition) {
     files.files["C:\\SELBOX1.DAT"] = definition;
     StringSpace strings;
     RunState run;
-    TextChannel channels(files, strings);
+    TextChannels channels(files, strings);
     try {
         channels.open("selbox1.dat", 1, OpenMode::Input);
         loadDudiTable(run, channels, strings);

@@ -137,7 +137,7 @@ TEST_F(PosixFilesTest, DriveTable) {
 TEST_F(PosixFilesTest, UnsetDrivesShareTheWorkingDirectory) {
     environment.clear();
     StringSpace strings;
-    TextChannel channels(files(), strings);
+    TextChannels channels(files(), strings);
     channels.open("b:control.bat", 1, OpenMode::Output);
     channels.writeLine(1, "CLS");
     channels.close(1);
@@ -198,7 +198,7 @@ TEST_F(PosixFilesTest, WriteProtectedDrive) {
               70);
 
     StringSpace strings;
-    TextChannel channels(files(), strings);
+    TextChannels channels(files(), strings);
     channels.open("b:control.bat", 1, OpenMode::Output);
     EXPECT_EQ(test::errorNumberOf([&] { channels.close(1); }), 70) << "the cut at the close";
     EXPECT_EQ(contentOf(driveB_ / "control.bat"), "old");
@@ -283,7 +283,7 @@ void PosixFilesTest::checkReplacement() {
         ASSERT_EQ(::chown(control.c_str(), 65534, 65534), 0);
     }
     StringSpace strings;
-    TextChannel channels(files(), strings);
+    TextChannels channels(files(), strings);
 
     channels.open("b:control.bat", 1, OpenMode::Output);
     EXPECT_TRUE(dotEntries(driveB_).empty()) << "nothing beside it while the menu waits";
@@ -320,7 +320,7 @@ TEST_F(PosixFilesTest, LinksAreReplacedNotWrittenThrough) {
     put(driveB_ / "one.bat", "shared");
     fs::create_hard_link(driveB_ / "one.bat", driveB_ / "two.bat");
     StringSpace strings;
-    TextChannel channels(files(), strings);
+    TextChannels channels(files(), strings);
     for (const char* name : {"b:control.bat", "b:two.bat"}) {
         channels.open(name, 1, OpenMode::Output);
         channels.writeLine(1, "CLS");
@@ -411,7 +411,7 @@ TEST_F(PosixFilesTest, AFileSizeLimitGivesAShortWriteAndAnEmptyFile) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     ignoreWriteSignals();
     StringSpace strings;
-    TextChannel channels(files(), strings);
+    TextChannels channels(files(), strings);
     channels.open("b:control.bat", 1, OpenMode::Output);
     channels.write(1, std::string(512, 'x'));
     const int error = test::errorNumberOf([&] { channels.write(1, "y"); });
@@ -432,7 +432,7 @@ TEST_F(PosixFilesTest, HostDirectoriesAreTakenAsTheyAre) {
     put(root_ / "a\\b" / "MIXED" / "selbox1.dat", "wrong case");
     PosixFiles inOdd(DriveRoots{}, odd.string());
     StringSpace strings;
-    TextChannel channels(inOdd, strings);
+    TextChannels channels(inOdd, strings);
     ASSERT_EQ(test::errorNumberOf([&] { channels.open("selbox1.dat", 1, OpenMode::Input); }), 0);
     EXPECT_EQ(channels.readLine(1), "right");
     channels.close(1);
@@ -442,7 +442,7 @@ TEST_F(PosixFilesTest, HostDirectoriesAreTakenAsTheyAre) {
     EXPECT_EQ(contentOf(odd / "control.bat"), "CLS\r\n");
 
     environment["DUDI_DRIVE_D"] = (root_ / "a\\b").string();
-    TextChannel onDriveD(files(), strings);
+    TextChannels onDriveD(files(), strings);
     ASSERT_EQ(
         test::errorNumberOf([&] { onDriveD.open("d:mixed\\selbox1.dat", 1, OpenMode::Input); }), 0);
     EXPECT_EQ(onDriveD.readLine(1), "wrong case") << "a drive's root is a host path too";
@@ -452,7 +452,7 @@ TEST_F(PosixFilesTest, NoWorkingDirectoryIsNoCurrentDirectory) {
     PosixFiles lost(DriveRoots{}, std::nullopt);
     EXPECT_EQ(test::errorNumberOf([&] { lost.currentDirectory('C'); }), 68);
     StringSpace strings;
-    TextChannel channels(lost, strings);
+    TextChannels channels(lost, strings);
     EXPECT_EQ(test::errorNumberOf([&] { channels.open("selbox1.dat", 1, OpenMode::Input); }), 68);
     EXPECT_EQ(test::errorNumberOf([&] { channels.open("\\x", 1, OpenMode::Input); }), 53)
         << "an absolute name needs no current directory";

@@ -33,7 +33,7 @@ using namespace std::string_literals;
 std::vector<std::string> channelLines(std::string_view bytes) {
     DefinitionDisk disk(bytes);
     StringSpace strings;
-    TextChannel channels(disk, strings);
+    TextChannels channels(disk, strings);
     channels.open("selbox1.dat", 1, OpenMode::Input);
     std::vector<std::string> lines;
     while (channels.atEnd(1) == 0) {

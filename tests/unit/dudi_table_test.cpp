@@ -28,7 +28,7 @@ Loaded load(const std::string& content, std::size_t stringSpace = kStringSpaceBy
     test::MemoryFiles files;
     files.files["C:\\SELBOX1.DAT"] = content;
     StringSpace strings(stringSpace);
-    TextChannel channels(files, strings);
+    TextChannels channels(files, strings);
     RunState run;
     Loaded result;
     try {

@@ -275,7 +275,7 @@ TEST(OutputReplacement, EachFaultWhereItIsRaisedAndWhatItLeaves) {
         MemoryFiles fs;
         c.setUp(fs);
         StringSpace strings;
-        TextChannel channel(fs, strings);
+        TextChannels channel(fs, strings);
         const std::string list = listOf(c.bytes);
         EXPECT_EQ(test::errorNumberOf([&] { channel.open("control.bat", 1, OpenMode::Output); }),
                   c.atOpen);
@@ -306,7 +306,7 @@ TEST(OutputReplacement, StagingFilesHaveTheMarksOfTheFileTheyReplace) {
     MemoryFiles fs;
     fs.files[kName] = kOld;
     StringSpace strings;
-    TextChannel channel(fs, strings);
+    TextChannels channel(fs, strings);
     channel.open("control.bat", 1, OpenMode::Output);
     channel.writeLine(1, "CLS");
     channel.close(1);

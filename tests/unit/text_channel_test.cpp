@@ -39,7 +39,7 @@ protected:
 
     MemoryFiles files;
     StringSpace strings;
-    TextChannel channels{files, strings};
+    TextChannels channels{files, strings};
 };
 
 TEST_F(TextChannelTest, LineBytes) {
@@ -145,7 +145,7 @@ TEST_F(TextChannelTest, LongLinesAndStringSpace) {
         SCOPED_TRACE(c.name);
         MemoryFiles fs;
         StringSpace space(c.freeSpace);
-        TextChannel channel(fs, space);
+        TextChannels channel(fs, space);
         fs.files["C:\\IN.TXT"] = std::string(c.length, 'x') + "\r\nnext\r\n";
         channel.open("in.txt", 1, OpenMode::Input);
         std::string line;
@@ -181,7 +181,7 @@ TEST_F(TextChannelTest, BytesReachTheFileWhenTheBufferOverflowsAndAtClose) {
         SCOPED_TRACE(c.bytes);
         MemoryFiles fs;
         StringSpace space;
-        TextChannel channel(fs, space);
+        TextChannels channel(fs, space);
         channel.open("out.txt", 1, OpenMode::Output);
         channel.write(1, std::string(c.bytes, 'x'));
         EXPECT_EQ(fs.writeSizes, c.beforeClose);
@@ -240,7 +240,7 @@ TEST_F(TextChannelTest, AFailedWriteOutOrCloseLeavesTheFileEmpty) {
         SCOPED_TRACE(c.name);
         MemoryFiles fs;
         StringSpace space;
-        TextChannel channel(fs, space);
+        TextChannels channel(fs, space);
         fs.files["C:\\CONTROL.BAT"] = "old";
         channel.open("control.bat", 1, OpenMode::Output);
         channel.write(1, "x");
@@ -305,40 +305,40 @@ TEST_F(TextChannelTest, FailedReadKeepsTheChannel) {
 TEST_F(TextChannelTest, ChannelNumbersAndModes) {
     const struct {
         const char* name;
-        std::function<void(TextChannel&)> action;
+        std::function<void(TextChannels&)> action;
         int error;
     } cases[] = {
-        {"channel 0", [](TextChannel& t) { t.open("x", 0, OpenMode::Output); }, 52},
-        {"channel 256", [](TextChannel& t) { t.open("x", 256, OpenMode::Output); }, 52},
-        {"channel -1", [](TextChannel& t) { t.open("x", -1, OpenMode::Output); }, 52},
-        {"channel 255", [](TextChannel& t) { t.open("x", 255, OpenMode::Output); }, 0},
-        {"empty name", [](TextChannel& t) { t.open("", 3, OpenMode::Input); }, 52},
-        {"channel already open", [](TextChannel& t) { t.open("x", 1, OpenMode::Output); }, 55},
+        {"channel 0", [](TextChannels& t) { t.open("x", 0, OpenMode::Output); }, 52},
+        {"channel 256", [](TextChannels& t) { t.open("x", 256, OpenMode::Output); }, 52},
+        {"channel -1", [](TextChannels& t) { t.open("x", -1, OpenMode::Output); }, 52},
+        {"channel 255", [](TextChannels& t) { t.open("x", 255, OpenMode::Output); }, 0},
+        {"empty name", [](TextChannels& t) { t.open("", 3, OpenMode::Input); }, 52},
+        {"channel already open", [](TextChannels& t) { t.open("x", 1, OpenMode::Output); }, 55},
         {"output of a file open for input",
-         [](TextChannel& t) { t.open("C:\\IN.TXT", 3, OpenMode::Output); }, 55},
+         [](TextChannels& t) { t.open("C:\\IN.TXT", 3, OpenMode::Output); }, 55},
         {"output of a file open for output",
-         [](TextChannel& t) { t.open("/Out.Txt", 3, OpenMode::Output); }, 55},
+         [](TextChannels& t) { t.open("/Out.Txt", 3, OpenMode::Output); }, 55},
         {"input of a file open for input",
-         [](TextChannel& t) { t.open("in.txt", 3, OpenMode::Input); }, 0},
-        {"end test, not open", [](TextChannel& t) { t.atEnd(3); }, 52},
-        {"read, not open", [](TextChannel& t) { t.readLine(3); }, 52},
-        {"write, not open", [](TextChannel& t) { t.writeLine(3, "x"); }, 52},
-        {"column, not open", [](TextChannel& t) { t.column(3); }, 52},
-        {"read an output channel", [](TextChannel& t) { t.readLine(2); }, 52},
-        {"end test of an output channel", [](TextChannel& t) { t.atEnd(2); }, 52},
-        {"write an input channel", [](TextChannel& t) { t.writeLine(1, "x"); }, 52},
-        {"close, not open", [](TextChannel& t) { t.close(3); }, 0},
-        {"close channel 0", [](TextChannel& t) { t.close(0); }, 0},
-        {"missing input file", [](TextChannel& t) { t.open("none.txt", 3, OpenMode::Input); }, 53},
-        {"missing drive", [](TextChannel& t) { t.open("d:x", 3, OpenMode::Output); }, 68},
-        {"forbidden character", [](TextChannel& t) { t.open("a+b", 3, OpenMode::Output); }, 64},
+         [](TextChannels& t) { t.open("in.txt", 3, OpenMode::Input); }, 0},
+        {"end test, not open", [](TextChannels& t) { t.atEnd(3); }, 52},
+        {"read, not open", [](TextChannels& t) { t.readLine(3); }, 52},
+        {"write, not open", [](TextChannels& t) { t.writeLine(3, "x"); }, 52},
+        {"column, not open", [](TextChannels& t) { t.column(3); }, 52},
+        {"read an output channel", [](TextChannels& t) { t.readLine(2); }, 52},
+        {"end test of an output channel", [](TextChannels& t) { t.atEnd(2); }, 52},
+        {"write an input channel", [](TextChannels& t) { t.writeLine(1, "x"); }, 52},
+        {"close, not open", [](TextChannels& t) { t.close(3); }, 0},
+        {"close channel 0", [](TextChannels& t) { t.close(0); }, 0},
+        {"missing input file", [](TextChannels& t) { t.open("none.txt", 3, OpenMode::Input); }, 53},
+        {"missing drive", [](TextChannels& t) { t.open("d:x", 3, OpenMode::Output); }, 68},
+        {"forbidden character", [](TextChannels& t) { t.open("a+b", 3, OpenMode::Output); }, 64},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryFiles fs;
         fs.missingDrives = {'D'};
         StringSpace space;
-        TextChannel channel(fs, space);
+        TextChannels channel(fs, space);
         fs.files["C:\\IN.TXT"] = "a\r\n";
         channel.open("in.txt", 1, OpenMode::Input);
         channel.open("out.txt", 2, OpenMode::Output);
