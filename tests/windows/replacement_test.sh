@@ -5,7 +5,8 @@
 # one that a run of the POSIX build holds (a stand-in that holds it as that
 # build does, an open file lock and a record lock), and the other way round,
 # a live run's staging file kept by a run of the POSIX build; look-alikes of the
-# staging name that the host made (a link, a FIFO); two runs writing the
+# staging name that the host made (a link, a FIFO); a full disk with an
+# earlier control.bat; two runs writing the
 # same file in place at once on a disk with no new file left; a second name
 # made, and the file moved away, while the menu waits there.
 #
@@ -28,11 +29,11 @@ fresh_dir() {
     echo "$d"
 }
 
-# selbox1.exe in DIR (the current directory) with the keys KEYS on a pipe;
-# its exit code in DIR/.exit.
+# piped_run DIR KEYS [EXITDIR]: selbox1.exe in DIR (the current directory)
+# with the keys KEYS on a pipe; its exit code in EXITDIR/.exit (DIR unless given).
 piped_run() {
     (cd "$1" && printf "$2" | "$WINE" "$DUDI_WINDOWS_BUILD/selbox1.exe" >/dev/null 2>&1
-        echo $? >"$1/.exit")
+        echo $? >"${3:-$1}/.exit")
 }
 
 # An old file: last written two minutes ago, past the moment of its making.
@@ -195,6 +196,30 @@ expect_eq "look-alikes: control.bat no link now" "$(test -L "$d/control.bat" || 
 expect_eq "look-alikes: the list" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 1\r\n')"
 expect_eq "look-alikes: what control.bat pointed to untouched" "$(bytes_of "$d/notes")" \
     "$(bytes 'notes\r\n')"
+
+# A full disk with an earlier control.bat: the new list is staged while the
+# old one still holds its room, so the cut is made first and the list
+# written again; X and a short list are written whole, and no error file.
+d=$(fresh_dir)
+mkdir "$d/disk"
+if mount -t tmpfs -o size=16k tmpfs "$d/disk" 2>/dev/null; then
+    printf '***First\r\necho 1\r\n' >"$d/disk/selbox1.dat"
+    for answer in x 1; do
+        list='CLS\r\n'
+        [ "$answer" = 1 ] && list='echo 1\r\n'
+        head -c 8000 /dev/zero | tr '\0' x >"$d/disk/control.bat"
+        rm -f "$d/disk/fill"
+        head -c 100000 /dev/zero >"$d/disk/fill" 2>/dev/null
+        piped_run "$d/disk" "$answer\r" "$d"
+        expect_eq "full disk, answer $answer: exit code" "$(cat "$d/.exit")" 0
+        expect_eq "full disk, answer $answer: no error file" "$(ls -A "$d/b")" ""
+        expect_eq "full disk, answer $answer: the list" "$(bytes_of "$d/disk/control.bat")" \
+            "$(bytes "$list")"
+    done
+    umount "$d/disk"
+else
+    echo "SKIP: the full disk needs to mount a tmpfs"
+fi
 
 # In place, on a disk with no new file left (a tmpfs of 16 inodes, filled):
 # two runs writing control.bat at once leave one run's whole list, and never

@@ -240,7 +240,13 @@ std::size_t writeAll(HANDLE file, std::span<const std::uint8_t> bytes) {
     return done;
 }
 
+// An empty file is left as it is: under Wine the cut of an empty file to
+// length 0 fails on a full disk.
 void emptyFile(HANDLE file) {
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size) != 0 && size.QuadPart == 0) {
+        return;
+    }
     if (SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN) == 0 ||
         SetEndOfFile(file) == 0) {
         failHostWithLastError();
