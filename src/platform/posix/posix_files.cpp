@@ -24,6 +24,10 @@
 #include "platform/posix/posix_features.h"
 #include "platform/staging_names.h"
 
+// The process's environment: POSIX names it, and not every system's headers
+// declare it.
+extern char** environ;
+
 namespace dudi {
 
 namespace {
