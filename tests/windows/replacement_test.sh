@@ -175,8 +175,9 @@ else
 fi
 
 # Look-alikes made by the host, which Wine shows as what they stand for: a
-# symbolic link of the staging name form and a FIFO stay, and the file the
-# link points to is never removed; control.bat itself a link is replaced by
+# symbolic link of the staging name form, a FIFO and another user's file
+# (where the test may give it one) stay, and the file the link points to is
+# never removed; control.bat itself a link is replaced by
 # the list, what it points to untouched.
 d=$(fresh_dir)
 printf '***First\r\necho 1\r\n' >"$d/selbox1.dat"
@@ -185,13 +186,18 @@ printf 'notes\r\n' >"$d/notes"
 ln -s victim "$d/.control.bat.4000009.1"
 mkfifo "$d/.control.bat.4000010.1"
 ln -s notes "$d/control.bat"
-make_old "$d/victim" "$d/notes" "$d/.control.bat.4000010.1"
+printf 'theirs\r\n' >"$d/.control.bat.4000011.1"
+others=$(chown 65534:65534 "$d/.control.bat.4000011.1" 2>/dev/null && echo kept || echo none)
+[ "$others" = none ] && rm -f "$d/.control.bat.4000011.1"
+make_old "$d/victim" "$d/notes" "$d/.control.bat.4000010.1" "$d/.control.bat.4000011.1" 2>/dev/null
 touch -h -d '2 minutes ago' "$d/.control.bat.4000009.1"
 piped_run "$d" '1\r'
 expect_eq "look-alikes: exit code" "$(cat "$d/.exit")" 0
 expect_eq "look-alikes: the link kept" "$(readlink "$d/.control.bat.4000009.1")" victim
 expect_eq "look-alikes: what it points to kept" "$(bytes_of "$d/victim")" "$(bytes 'victim\r\n')"
 expect_eq "look-alikes: the FIFO kept" "$(test -p "$d/.control.bat.4000010.1" && echo kept)" kept
+expect_eq "look-alikes: another user's file" \
+    "$(test -f "$d/.control.bat.4000011.1" && echo kept || echo none)" "$others"
 expect_eq "look-alikes: control.bat no link now" "$(test -L "$d/control.bat" || echo file)" file
 expect_eq "look-alikes: the list" "$(bytes_of "$d/control.bat")" "$(bytes 'echo 1\r\n')"
 expect_eq "look-alikes: what control.bat pointed to untouched" "$(bytes_of "$d/notes")" \
