@@ -250,19 +250,7 @@ if mount -t tmpfs -o size=2m,nr_inodes=16 tmpfs "$d/disk" 2>/dev/null; then
     mkfifo "$d/in1" "$d/in2"
     mixed=0
     for round in $(seq 1 "$rounds"); do
-        rm -f "$d/out1" "$d/out2"
-        pids=()
-        for s in 1 2; do
-            (cd "$disk" && exec "$WINE" "$DUDI_WINDOWS_BUILD/selbox1.exe" <"$d/in$s" >"$d/out$s" 2>/dev/null) &
-            pids+=($!)
-        done
-        exec 4>"$d/in1" 5>"$d/in2"
-        wait_for_file "$d/out1" "Type X to EXIT"
-        wait_for_file "$d/out2" "Type X to EXIT"
-        printf '1\r' >&4
-        printf '2\r' >&5
-        exec 4>&- 5>&-
-        wait "${pids[@]}"
+        race_round "$disk" "$d"
         if ! cmp -s "$disk/control.bat" "$d/list1" && ! cmp -s "$disk/control.bat" "$d/list2"; then
             mixed=$((mixed + 1))
         fi
