@@ -258,6 +258,10 @@ private:
             return;
         }
         stage_ = next;
+        if (next == Stage::Emptied) {
+            // This run's empty file is the one at the name from now on.
+            opened_ = directory_->facts(name_).identity;
+        }
     }
 
     // Where the directory takes no new file or refuses the rename: the file
@@ -351,7 +355,7 @@ private:
     std::unique_ptr<HostDirectory> directory_;
     std::string name_;
     std::optional<KeptMarks> kept_;
-    FileIdentity opened_;  // the file at the name when it was opened (or created)
+    FileIdentity opened_;  // the file at the name that is this run's: opened, created or cut
     bool writeProtected_;
     Stage stage_;
     std::unique_ptr<StagingFile> staging_;  // in the staged stages

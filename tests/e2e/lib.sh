@@ -88,6 +88,43 @@ piped_start() {
 # A definition file of two selections.
 small_menu() { printf '***First\r\necho 1\r\n***Second\r\necho 2\r\n'; }
 
+# Two selections of 15 long lines each (about 27 KB apiece): more than fifty
+# write-outs each.
+long_menu() {
+    local s i
+    for s in 1 2; do
+        printf '***Selection %d\r\n' "$s"
+        for i in $(seq 1 15); do printf 'echo %d-%02d %01780d\r\n' "$s" "$i" 0; done
+    done
+}
+# two_runs_at_once WORK FIFOS [RUNNER...]: two runs of SELBOX1 in WORK (drive
+# B in FIFOS/b, standard input the FIFOs FIFOS/in1 and FIFOS/in2, which it
+# makes), started by RUNNER if given; once both wait at the prompt, answered
+# 1 and 2 at the same moment. Returns when both have ended.
+two_runs_at_once() {
+    local work=$1 fifos=$2 s
+    shift 2
+    [ -p "$fifos/in1" ] || mkfifo "$fifos/in1" "$fifos/in2"
+    local pids=()
+    for s in 1 2; do
+        (cd "$work" && DUDI_DRIVE_B="$fifos/b" exec "$@" "$DUDI_BUILD/selbox1" \
+            <"$fifos/in$s" >/dev/null) &
+        pids+=($!)
+    done
+    exec 4>"$fifos/in1" 5>"$fifos/in2"
+    WAIT_POLL=0.005 wait_for_key_wait "${pids[0]}"
+    WAIT_POLL=0.005 wait_for_key_wait "${pids[1]}"
+    printf '1\r' >&4
+    printf '2\r' >&5
+    exec 4>&- 5>&-
+    wait "${pids[@]}"
+}
+# list_of SELECTION: the hand-off file of that selection of long_menu.
+list_of() {
+    local i
+    for i in $(seq 1 15); do printf 'echo %d-%02d %01780d\r\n' "$1" "$i" 0; done
+}
+
 # fatal_report FILE: the fatal report line in FILE, without its address.
 fatal_report() { tr -d '\r' <"$1" | grep -a ' in line ' | sed 's/ at address .*//'; }
 

@@ -7,18 +7,6 @@
 # empty file; never a part of one.
 source "$(dirname "$0")/lib.sh"
 
-# Two selections of 15 long lines each: more than fifty write-outs apiece.
-long_menu() {
-    local s i
-    for s in 1 2; do
-        printf '***Selection %d\r\n' "$s"
-        for i in $(seq 1 15); do printf 'echo %d-%02d %01780d\r\n' "$s" "$i" 0; done
-    done
-}
-list_of() { # SELECTION: the hand-off file of that selection
-    local i
-    for i in $(seq 1 15); do printf 'echo %d-%02d %01780d\r\n' "$1" "$i" 0; done
-}
 run_dir() { # a fresh directory with the long menu, drive B and an old control.bat
     local d
     d=$(fresh_dir)
@@ -70,21 +58,9 @@ expect_eq "SIGKILL: the next run leaves no staging file of the killed ones" \
 d=$(run_dir)
 list_of 1 >"$d/.list1"
 list_of 2 >"$d/.list2"
-mkfifo "$d/in1" "$d/in2"
 bad=0
 for race in $(seq 1 200); do
-    pids=()
-    for s in 1 2; do
-        (cd "$d" && DUDI_DRIVE_B="$d/b" exec "$DUDI_BUILD/selbox1" <"in$s" >/dev/null) &
-        pids+=($!)
-    done
-    exec 4>"$d/in1" 5>"$d/in2"
-    WAIT_POLL=0.005 wait_for_key_wait "${pids[0]}"
-    WAIT_POLL=0.005 wait_for_key_wait "${pids[1]}"
-    printf '1\r' >&4
-    printf '2\r' >&5
-    exec 4>&- 5>&-
-    wait
+    two_runs_at_once "$d" "$d"
     if ! cmp -s "$d/control.bat" "$d/.list1" && ! cmp -s "$d/control.bat" "$d/.list2"; then
         bad=$((bad + 1))
     fi

@@ -6,51 +6,36 @@
 # with an earlier file, and too few file handles at the start.
 source "$(dirname "$0")/lib.sh"
 
-# Two selections of 15 long lines each (about 27 KB apiece).
-long_menu() {
-    local s i
-    for s in 1 2; do
-        printf '***Selection %d\r\n' "$s"
-        for i in $(seq 1 15); do printf 'echo %d-%02d %01780d\r\n' "$s" "$i" 0; done
-    done
-}
-list_of() { # SELECTION: the hand-off file of that selection
-    local i
-    for i in $(seq 1 15); do printf 'echo %d-%02d %01780d\r\n' "$1" "$i" 0; done
-}
 # Rounds of each race (DUDI_RACE_ROUNDS to take more).
 rounds=${DUDI_RACE_ROUNDS:-100}
 as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+# nobody_start DIR: SELBOX1 as nobody in DIR/w (drive B in DIR/b), its input
+# the FIFO DIR/in on descriptor 3, its output in DIR/out; sets pid and
+# returns once it waits for the answer.
+nobody_start() {
+    [ -p "$1/in" ] || mkfifo "$1/in"
+    (cd "$1/w" && DUDI_DRIVE_B="$1/b" exec setpriv --reuid=65534 --regid=65534 --clear-groups \
+        "$DUDI_BUILD/selbox1" <"$1/in" >"$1/out") &
+    pid=$!
+    exec 3>"$1/in"
+    wait_for_key_wait "$pid"
+}
 staging_count() { ls -A "$1" | grep -c '^\.control\.bat\.'; }
 
 # in_place_races NAME ROUNDS DIR [RUNNER...]: ROUNDS times two runs in DIR
 # (drive B in DIR/../b), answered at the same moment with selections 1 and 2;
 # checks that each time the file holds one run's list whole.
 in_place_races() {
-    local name=$1 rounds=$2 dir=$3 round s
+    local name=$1 rounds=$2 dir=$3 round
     shift 3
     local base
     base=$(dirname "$dir")
-    rm -f "$base/in1" "$base/in2"
-    mkfifo "$base/in1" "$base/in2"
     list_of 1 >"$base/.list1"
     list_of 2 >"$base/.list2"
     local mixed=0 one=0 two=0 empty=0
     for round in $(seq 1 "$rounds"); do
         printf 'old\r\n' >"$dir/control.bat"
-        pids=()
-        for s in 1 2; do
-            (cd "$dir" && DUDI_DRIVE_B="$base/b" exec "$@" "$DUDI_BUILD/selbox1" \
-                <"$base/in$s" >/dev/null) &
-            pids+=($!)
-        done
-        exec 4>"$base/in1" 5>"$base/in2"
-        WAIT_POLL=0.005 wait_for_key_wait "${pids[0]}"
-        WAIT_POLL=0.005 wait_for_key_wait "${pids[1]}"
-        printf '1\r' >&4
-        printf '2\r' >&5
-        exec 4>&- 5>&-
-        wait
+        two_runs_at_once "$dir" "$base" "$@"
         if cmp -s "$dir/control.bat" "$base/.list1"; then
             one=$((one + 1))
         elif cmp -s "$dir/control.bat" "$base/.list2"; then
@@ -96,13 +81,7 @@ if as_nobody true 2>/dev/null; then
     # the moved file is never written, the new one keeps its content, and the
     # directory's refusal is the error (75 at 621).
     printf 'old\r\n' >"$d/w/control.bat"
-    rm -f "$d/in"
-    mkfifo "$d/in"
-    (cd "$d/w" && DUDI_DRIVE_B="$d/b" exec setpriv --reuid=65534 --regid=65534 --clear-groups \
-        "$DUDI_BUILD/selbox1" <"$d/in" >/dev/null) &
-    pid=$!
-    exec 3>"$d/in"
-    wait_for_key_wait "$pid"
+    nobody_start "$d"
     mv "$d/w/control.bat" "$d/w/notes.txt"
     printf 'new\r\n' >"$d/w/control.bat"
     chmod 0666 "$d/w/control.bat"
@@ -118,11 +97,7 @@ if as_nobody true 2>/dev/null; then
     # A second name made while the menu waits: neither name is written.
     rm -f "$d/b/control.bat" "$d/w/notes.txt"
     printf 'old\r\n' >"$d/w/control.bat"
-    (cd "$d/w" && DUDI_DRIVE_B="$d/b" exec setpriv --reuid=65534 --regid=65534 --clear-groups \
-        "$DUDI_BUILD/selbox1" <"$d/in" >/dev/null) &
-    pid=$!
-    exec 3>"$d/in"
-    wait_for_key_wait "$pid"
+    nobody_start "$d"
     ln "$d/w/control.bat" "$d/w/keep.bat"
     printf '1\r' >&3
     wait "$pid"
@@ -139,11 +114,7 @@ if as_nobody true 2>/dev/null; then
     for how in break term; do
         rm -f "$d/b/control.bat"
         chmod 0777 "$d/w"
-        (cd "$d/w" && DUDI_DRIVE_B="$d/b" exec setpriv --reuid=65534 --regid=65534 \
-            --clear-groups "$DUDI_BUILD/selbox1" <"$d/in" >"$d/out") &
-        pid=$!
-        exec 3>"$d/in"
-        wait_for_key_wait "$pid"
+        nobody_start "$d"
         chmod 0755 "$d/w"
         if [ "$how" = break ]; then printf '1\003' >&3; else kill -TERM "$pid"; fi
         wait "$pid"
@@ -268,6 +239,14 @@ done
 expect_eq "dudicheck killed 40 times while it writes: nothing left beside the picture" \
     "$(ls -A "$d" | grep -c '^\.menu\.svg')" 0
 expect_eq "dudicheck: the picture whole" "$(tail -c 7 "$d/menu.svg")" "</svg>"
+printf 'old picture' >"$d/limited.svg"
+(ulimit -f 1 && "$DUDI_BUILD/dudicheck" --preview --svg "$d/limited.svg" "$d/menu.dat" >/dev/null \
+    2>"$d/err")
+expect_eq "dudicheck past a file-size limit: status" "$?" 2
+expect_eq "dudicheck past a file-size limit: said so" "$(cat "$d/err")" \
+    "dudicheck: $d/limited.svg: File too large"
+expect_eq "dudicheck past a file-size limit: the old file kept, nothing beside it" \
+    "$(cat "$d/limited.svg") $(ls -A "$d" | grep -c '^\.limited')" "old picture 0"
 
 # Too few file handles at the start: the directories cannot be opened, and
 # the failure says why (67, Too many files), not that a disk is not ready.

@@ -262,6 +262,13 @@ TEST(OutputReplacement, EachFaultWhereItIsRaisedAndWhatItLeaves) {
                  fs.refusesNewFiles.reset();
              };
          }},
+        {"no staging file after the cut, in place on the empty file; its close fails",
+         [](MemoryFiles& fs) {
+             fs.files[kName] = kOld;
+             fs.failAt(Primitive::MakeStaging, failure::kRefused, 2);
+             fs.failAt(Primitive::Close, failure::kNoMedium, 3);
+         },
+         1030, 0, 0, 71, ""},
         {"the staging file vanished, another run's list at the name",
          [](MemoryFiles& fs) {
              fs.files[kName] = kOld;

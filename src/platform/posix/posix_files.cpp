@@ -342,6 +342,7 @@ struct DirectoryState {
     bool exchanges = true;     // the file system swaps two names at once
     bool linkChecked = false;  // /proc names this directory's unnamed files
     unsigned counter = 0;      // of the staging names this run gave here
+    int shortWrite = 0;        // why the last short write of a staging file was short
 };
 
 // A name ".NAME.<process>.<n>" that `tryName` takes; it returns false, with
@@ -417,7 +418,12 @@ public:
     PosixStaging& operator=(const PosixStaging&) = delete;
 
     std::size_t write(std::span<const std::uint8_t> bytes) override {
-        return writeWhole(fd_.get(), bytes);
+        errno = 0;
+        const std::size_t put = writeWhole(fd_.get(), bytes);
+        if (put < bytes.size()) {
+            state_->shortWrite = errno != 0 ? errno : ENOSPC;
+        }
+        return put;
     }
     void empty() override { emptyFile(fd_.get()); }
     void close() override {
@@ -641,6 +647,10 @@ public:
         }
     }
 
+    // Why the last short write of a staging file made here was short (ENOSPC,
+    // EDQUOT, EFBIG); 0 when none was.
+    int shortWrite() const { return state_->shortWrite; }
+
 private:
     int fd() const { return state_->directory->get(); }
 
@@ -790,7 +800,10 @@ int replaceHostFile(const std::string& path, std::string_view bytes) {
         if (refusal.systemCode != 0) {
             return refusal.systemCode;
         }
-        return refusal.kind == failure::kNoRoom ? ENOSPC : EIO;
+        if (refusal.kind == failure::kNoRoom) {
+            return host.shortWrite() != 0 ? host.shortWrite() : ENOSPC;
+        }
+        return EIO;
     }
     return 0;
 }
