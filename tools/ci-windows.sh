@@ -3,7 +3,8 @@
 # utlbox.exe and the unit suite cross-compiled with mingw-w64
 # (cmake/mingw-w64.cmake, warnings as errors), the unit suite run under Wine
 # through CTest's emulator, then the programs in a terminal under Wine
-# (tests/windows/smoke_test.sh) and examples/menu.bat under Wine's cmd
+# (tests/windows/smoke_test.sh), control.bat's replacement beside other runs
+# (tests/windows/replacement_test.sh) and examples/menu.bat under Wine's cmd
 # (tests/windows/menu_bat_test.sh). The cross compiler and Wine come from Debian.
 #
 # The build and its own Wine prefix are in build-ci-windows/ (DUDI_WINDOWS_BUILD);
@@ -21,7 +22,7 @@ if [ "${DUDI_SAME_LAYOUT:-}" != 1 ] && setarch x86_64 -R true 2>/dev/null; then
     DUDI_SAME_LAYOUT=1 exec setarch x86_64 -R bash "$0" "$@"
 fi
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${DUDI_JOBS:-$(nproc)}
 started=$SECONDS
 
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || [ ! -x /usr/lib/wine/wine64 ] ||
@@ -62,6 +63,7 @@ tested=$SECONDS
 
 echo "--- the programs under Wine in a terminal"
 DUDI_WINDOWS_BUILD="$build" bash tests/windows/smoke_test.sh
+DUDI_WINDOWS_BUILD="$build" bash tests/windows/replacement_test.sh
 DUDI_WINDOWS_BUILD="$build" bash tests/windows/menu_bat_test.sh
 
 echo "ci-windows: $((SECONDS - started)) s (install $((installed - started)) s," \

@@ -4,8 +4,8 @@
 // preview coloured through the console's own attributes, never with escape
 // sequences (a console may accept virtual-terminal processing without
 // interpreting it), and its mode left as it was found. A file or a pipe gets
-// the UTF-8 bytes.
-#include <random>
+// the UTF-8 bytes. Its output files are replaced by the rule of the
+// selector's own (platform/output_replacement.h).
 #include <string>
 #include <vector>
 
@@ -13,6 +13,7 @@
 #include "checker/checker_program.h"
 #include "platform/win32_names.h"
 #include "platform/windows/win32_api.h"
+#include "platform/windows/win32_directory.h"
 
 namespace dudi {
 
@@ -105,78 +106,6 @@ bool writeAll(HANDLE handle, std::string_view bytes) {
     return true;
 }
 
-// A new file beside `target`, ".NAME.XXXXXX", made with CREATE_NEW and shared
-// with no one while it is written; deleted when the holder goes unless it
-// was moved over the target.
-class StagedFile {
-public:
-    explicit StagedFile(const std::wstring& target) {
-        const std::size_t cut = target.find_last_of(L"\\/:");
-        const std::wstring directory = cut == std::wstring::npos ? L"" : target.substr(0, cut + 1);
-        const std::wstring name = cut == std::wstring::npos ? target : target.substr(cut + 1);
-        constexpr wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        std::random_device device;
-        std::mt19937 random(device() ^ GetCurrentProcessId());
-        std::uniform_int_distribution<std::size_t> pick(0, 35);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::wstring candidate = directory + L"." + name + L".";
-            for (int i = 0; i < 6; ++i) {
-                candidate += kLetters[pick(random)];
-            }
-            handle_ = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (handle_ != INVALID_HANDLE_VALUE) {
-                path_ = std::move(candidate);
-                return;
-            }
-            error_ = GetLastError();
-            if (error_ != ERROR_FILE_EXISTS && error_ != ERROR_ALREADY_EXISTS) {
-                return;
-            }
-        }
-    }
-    ~StagedFile() {
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle_);
-        }
-        if (!path_.empty()) {
-            DeleteFileW(path_.c_str());
-        }
-    }
-    StagedFile(const StagedFile&) = delete;
-    StagedFile& operator=(const StagedFile&) = delete;
-
-    // Writes the bytes, closes the file and moves it over `target`; false
-    // with `error()` set when a step fails.
-    bool commit(std::string_view bytes, const std::wstring& target) {
-        if (handle_ == INVALID_HANDLE_VALUE) {
-            return false;
-        }
-        const bool written = writeAll(handle_, bytes);
-        if (!written) {
-            error_ = GetLastError();
-        }
-        const bool closed = CloseHandle(handle_) != 0;
-        handle_ = INVALID_HANDLE_VALUE;
-        if (written && !closed) {
-            error_ = GetLastError();
-        }
-        if (!written || !closed ||
-            MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
-            error_ = error_ != 0 ? error_ : GetLastError();
-            return false;
-        }
-        path_.clear();
-        return true;
-    }
-    DWORD error() const { return error_; }
-
-private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-    DWORD error_ = 0;
-    std::wstring path_;
-};
-
 class WindowsCheckerFiles : public CheckerFiles {
 public:
     Read read(const std::string& path, std::size_t limit) override {
@@ -235,10 +164,8 @@ public:
     }
 
     bool replace(const std::string& path, std::string_view bytes, std::string& error) override {
-        const std::wstring target = wide(path);
-        StagedFile staged(target);
-        if (!staged.commit(bytes, target)) {
-            error = errorText(staged.error());
+        if (const unsigned long code = replaceHostFile(wide(path), bytes); code != 0) {
+            error = errorText(code);
             return false;
         }
         return true;

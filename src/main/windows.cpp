@@ -22,7 +22,8 @@ namespace dudi {
 namespace {
 
 // The run, its console given back (mode and screen) before the handler's wait ends.
-int runInConsole(const BuildProfile& profile, const StandardHandles& handles) {
+int runInConsole(const BuildProfile& profile, const StandardHandles& handles,
+                 ConsoleBreak& consoleBreak) {
     WindowsDosConsole dosConsole(handles);
     std::unique_ptr<Display> display;
     TextStream* stream = nullptr;
@@ -35,8 +36,9 @@ int runInConsole(const BuildProfile& profile, const StandardHandles& handles) {
         stream = streamDisplay.get();
         display = std::move(streamDisplay);
     }
-    WindowsKeyboard keyboard(handles.input, dosConsole.standardInputIsConsole());
     WindowsFiles files;
+    WindowsKeyboard keyboard(consoleBreak, handles.input, dosConsole.standardInputIsConsole());
+    keyboard.whenFirstWaiting([&files] { files.tidyStaging(); });
     return runSelector(profile, *display, keyboard, dosConsole, files, stream);
 }
 
@@ -54,8 +56,8 @@ int main(int argc, char** argv) {
     // Before any handle of the program's own is made (see StandardHandles).
     const StandardHandles handles = StandardHandles::ofProcess();
     ConsoleBreak consoleBreak;
-    const int status = runInConsole(DUDI_PROFILE, handles);
-    if (ConsoleBreak::finishRun()) {
+    const int status = runInConsole(DUDI_PROFILE, handles, consoleBreak);
+    if (consoleBreak.finishRun()) {
         ExitProcess(win32::kStatusControlCExit);  // as the system's handler would, at once
     }
     return status;

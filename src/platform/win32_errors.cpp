@@ -53,10 +53,10 @@ constexpr CodeRow kCodeTable[] = {
 HostFailure win32HostFailure(std::uint32_t code) {
     for (const CodeRow& row : kCodeTable) {
         if (row.code == code) {
-            return HostFailure{row.numbers};
+            return HostFailure{row.numbers, static_cast<int>(code)};
         }
     }
-    return HostFailure{failure::kOther};
+    return HostFailure{failure::kOther, static_cast<int>(code)};
 }
 
 int win32ErrorNumber(FileStep step, std::uint32_t code) {

@@ -148,7 +148,7 @@ TEST_F(WindowsConsoleTest, AfterInvalidateTheWholeWindowIsWrittenAgain) {
 
 TEST_F(WindowsConsoleTest, KeyboardTranslatesTheConsolesEvents) {
     ConsoleBreak consoleBreak;
-    WindowsKeyboard keyboard(input_, true);
+    WindowsKeyboard keyboard(consoleBreak, input_, true);
     FlushConsoleInputBuffer(input_);
     INPUT_RECORD resize{};
     resize.EventType = WINDOW_BUFFER_SIZE_EVENT;
@@ -187,11 +187,11 @@ TEST_F(WindowsConsoleTest, KeyboardTranslatesTheConsolesEvents) {
 
 TEST_F(WindowsConsoleTest, ABreakEndsTheWaitForAKey) {
     ConsoleBreak consoleBreak;
-    WindowsKeyboard keyboard(input_, true);
+    WindowsKeyboard keyboard(consoleBreak, input_, true);
     FlushConsoleInputBuffer(input_);
-    std::thread handler([] {
+    std::thread handler([&consoleBreak] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ConsoleBreak::handle(CTRL_C_EVENT);
+        consoleBreak.handle(CTRL_C_EVENT);
     });
     EXPECT_EQ(keyboard.readKey(), Key::of(KeyCode::CtrlBreak));
     handler.join();

@@ -226,19 +226,7 @@ menu12 >"$d/selbox1.dat"
 mkfifo "$d/in1" "$d/in2"
 bad=0
 for race in $(seq 1 30); do
-    rm -f "$d/out1" "$d/out2"
-    pids=()
-    for s in 1 2; do
-        (cd "$d" && exec "$WINE" "$DUDI_WINDOWS_BUILD/selbox1.exe" <"$d/in$s" >"$d/out$s" 2>/dev/null) &
-        pids+=($!)
-    done
-    exec 4>"$d/in1" 5>"$d/in2"
-    wait_for_file "$d/out1" "Type X to EXIT"
-    wait_for_file "$d/out2" "Type X to EXIT"
-    printf '1\r' >&4
-    printf '2\r' >&5
-    exec 4>&- 5>&-
-    wait "${pids[@]}"
+    race_round "$d" "$d"
     case "$(bytes_of "$d/control.bat")" in
         "$(bytes 'echo 1\r\n')" | "$(bytes 'echo 2\r\n')") ;;
         *) bad=$((bad + 1)) ;;

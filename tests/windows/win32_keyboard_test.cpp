@@ -46,7 +46,7 @@ std::vector<std::optional<Key>> readKeys(Keyboard& keyboard, int count) {
 TEST(WindowsKeyboard, BytesOfAnInputThatIsNotTheConsoleAreKeys) {
     ConsoleBreak consoleBreak;
     FilledPipe pipe(std::string_view("3\x03\r\xC9\x1e\0", 6));
-    WindowsKeyboard keyboard(pipe.handle(), false);
+    WindowsKeyboard keyboard(consoleBreak, pipe.handle(), false);
     const std::vector<std::optional<Key>> expected{Key::typed('3'),
                                                    Key::typed(0x03),
                                                    Key::typed('\r'),
@@ -62,56 +62,56 @@ TEST(WindowsKeyboard, BytesOfAnInputThatIsNotTheConsoleAreKeys) {
 TEST(WindowsKeyboard, ABreakFromTheControlHandlerComesFirst) {
     ConsoleBreak consoleBreak;
     FilledPipe pipe("12");
-    WindowsKeyboard keyboard(pipe.handle(), false);
+    WindowsKeyboard keyboard(consoleBreak, pipe.handle(), false);
     EXPECT_EQ(keyboard.readKey(), Key::typed('1'));
 
-    EXPECT_TRUE(ConsoleBreak::handle(CTRL_C_EVENT));
-    EXPECT_EQ(WaitForSingleObject(ConsoleBreak::signal(), 0), WAIT_OBJECT_0) << "wakes a wait";
+    EXPECT_TRUE(consoleBreak.handle(CTRL_C_EVENT));
+    EXPECT_EQ(WaitForSingleObject(consoleBreak.signal(), 0), WAIT_OBJECT_0) << "wakes a wait";
     EXPECT_EQ(keyboard.readKey(), Key::of(KeyCode::CtrlBreak));
-    EXPECT_TRUE(ConsoleBreak::handle(CTRL_BREAK_EVENT));
+    EXPECT_TRUE(consoleBreak.handle(CTRL_BREAK_EVENT));
     EXPECT_EQ(keyboard.readKey(), Key::of(KeyCode::CtrlBreak)) << "Ctrl+Break the same";
     EXPECT_EQ(keyboard.readKey(), Key::typed('2')) << "taken once";
 
-    EXPECT_TRUE(ConsoleBreak::handle(CTRL_C_EVENT));
+    EXPECT_TRUE(consoleBreak.handle(CTRL_C_EVENT));
     keyboard.discardTypeAhead();
     EXPECT_EQ(keyboard.readKey(), std::nullopt) << "a break is thrown away with the type-ahead";
 
-    EXPECT_FALSE(ConsoleBreak::handle(CTRL_CLOSE_EVENT)) << "left to the system";
-    EXPECT_FALSE(ConsoleBreak::handle(CTRL_LOGOFF_EVENT));
-    EXPECT_FALSE(ConsoleBreak::take());
+    EXPECT_FALSE(consoleBreak.handle(CTRL_CLOSE_EVENT)) << "left to the system";
+    EXPECT_FALSE(consoleBreak.handle(CTRL_LOGOFF_EVENT));
+    EXPECT_FALSE(consoleBreak.take());
 }
 
 TEST(WindowsKeyboard, AHeldCloseEndsTheWaitAndWaitsForTheRunsEnd) {
     ConsoleBreak consoleBreak;
     FilledPipe pipe("12");
-    WindowsKeyboard keyboard(pipe.handle(), false);
+    WindowsKeyboard keyboard(consoleBreak, pipe.handle(), false);
     EXPECT_EQ(keyboard.readKey(), Key::typed('1'));
     keyboard.holdEndRequests();
     EXPECT_FALSE(keyboard.endRequested());
 
     std::atomic<bool> returned{false};
-    std::thread handler([&returned] {
-        EXPECT_FALSE(ConsoleBreak::handle(CTRL_CLOSE_EVENT)) << "then the system ends the process";
+    std::thread handler([&consoleBreak, &returned] {
+        EXPECT_FALSE(consoleBreak.handle(CTRL_CLOSE_EVENT)) << "then the system ends the process";
         returned = true;
     });
-    EXPECT_EQ(WaitForSingleObject(ConsoleBreak::signal(), 2000), WAIT_OBJECT_0) << "wakes a wait";
+    EXPECT_EQ(WaitForSingleObject(consoleBreak.signal(), 2000), WAIT_OBJECT_0) << "wakes a wait";
     EXPECT_TRUE(keyboard.endRequested());
     EXPECT_EQ(keyboard.readKey(), std::nullopt) << "the key typed ahead is not read";
-    std::thread logoff([] { ConsoleBreak::handle(CTRL_LOGOFF_EVENT); });
+    std::thread logoff([&consoleBreak] { consoleBreak.handle(CTRL_LOGOFF_EVENT); });
     Sleep(100);
     EXPECT_FALSE(returned) << "the handler waits while the run makes its end";
 
-    EXPECT_TRUE(ConsoleBreak::finishRun()) << "the run ended for the request";
+    EXPECT_TRUE(consoleBreak.finishRun()) << "the run ended for the request";
     handler.join();
     logoff.join();
     EXPECT_TRUE(returned);
-    EXPECT_FALSE(ConsoleBreak::handle(CTRL_SHUTDOWN_EVENT)) << "after the run: at once";
+    EXPECT_FALSE(consoleBreak.handle(CTRL_SHUTDOWN_EVENT)) << "after the run: at once";
 }
 
 TEST(WindowsKeyboard, ARunEndedWithoutARequestSaysSo) {
     ConsoleBreak consoleBreak;
-    ConsoleBreak::holdEndRequests();
-    EXPECT_FALSE(ConsoleBreak::finishRun());
+    consoleBreak.holdEndRequests();
+    EXPECT_FALSE(consoleBreak.finishRun());
 }
 
 TEST(WindowsDosConsole, OnlyAConsoleHandleIsTheConsole) {
@@ -153,7 +153,7 @@ TEST(WindowsDosConsole, AMissingStandardHandleIsClosed) {
     EXPECT_EQ(openHandleOrNull(INVALID_HANDLE_VALUE), nullptr);
 
     ConsoleBreak consoleBreak;
-    WindowsKeyboard keyboard(nullptr, false);
+    WindowsKeyboard keyboard(consoleBreak, nullptr, false);
     EXPECT_EQ(readKeys(keyboard, 2), (std::vector<std::optional<Key>>{std::nullopt, std::nullopt}))
         << "a closed standard input is at its end";
 

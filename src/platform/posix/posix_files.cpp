@@ -273,9 +273,23 @@ SharedDescriptor openDirectory(const std::string& path) {
 // while another holds it, or, when `wait` is false, gives up at once. The
 // hold belongs to the open file, not to the process: another opening of the
 // same file, in this process or another, does not take it over or end it.
+// With it goes a record lock on every byte, the lock that the Windows build
+// takes under Wine, so that runs of both builds on one folder see each
+// other's holds (a descriptor open for reading only takes a read lock, which
+// conflicts with a hold all the same).
 bool holdFile(int fd, bool wait) {
     while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
         if (errno != EINTR) {
+            return false;
+        }
+    }
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;  // from 0, l_len 0: every byte it has or will have
+    while (::fcntl(fd, wait ? F_SETLKW : F_SETLK, &whole) != 0) {
+        if (errno == EBADF && whole.l_type == F_WRLCK) {
+            whole.l_type = F_RDLCK;
+        } else if (errno != EINTR) {
             return false;
         }
     }

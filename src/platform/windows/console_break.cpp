@@ -1,108 +1,88 @@
 // The control handler runs on a thread of its own, which the system starts
-// for each event: the flags are atomic and the event is set after them. The
-// end request's state changes only by compare-and-exchange, so a request
-// that comes while the run ends is either seen by finishRun or passed on.
+// for each event. The end request's state changes only by
+// compare-and-exchange, so a request that comes while the run ends is either
+// seen by finishRun or passed on.
 #include "platform/windows/console_break.h"
 
-#include <atomic>
-
-#include "platform/win32_control_events.h"
 #include "platform/windows/win32_api.h"
 
 namespace dudi {
 
 namespace {
 
-// The handler's state: written by the handler's thread, read by the keyboard.
-std::atomic<bool> breakCame{false};
-std::atomic<HANDLE> breakEvent{nullptr};
-std::atomic<EndState> endState{EndState::Free};
-std::atomic<HANDLE> runEnded{nullptr};  // manual reset: set once the run has ended
+// The ConsoleBreak that owns the handler: the system's handler routine is
+// given no pointer of its own.
+std::atomic<ConsoleBreak*> owner{nullptr};
 
 BOOL WINAPI onControlEvent(DWORD type) {
-    return ConsoleBreak::handle(type) ? TRUE : FALSE;
-}
-
-void wakeKeyboard() {
-    if (HANDLE event = breakEvent.load()) {
-        SetEvent(event);
-    }
+    ConsoleBreak* const consoleBreak = owner.load();
+    return consoleBreak != nullptr && consoleBreak->handle(type) ? TRUE : FALSE;
 }
 
 }  // namespace
 
-bool ConsoleBreak::handle(unsigned long type) {
-    EndState state = endState.load();
-    ControlDecision decision = decideControlEvent(type, state);
-    while (!endState.compare_exchange_weak(state, decision.next)) {
-        decision = decideControlEvent(type, state);
-    }
-    switch (decision.action) {
-        case ControlAction::Break:
-            breakCame = true;
-            wakeKeyboard();
-            return true;
-        case ControlAction::PassOn:
-            return false;
-        case ControlAction::RequestEnd:
-            wakeKeyboard();
-            [[fallthrough]];
-        case ControlAction::AwaitEnd:
-            if (HANDLE ended = runEnded.load()) {
-                WaitForSingleObject(ended, static_cast<DWORD>(kEndWait.count()));
-            }
-            return false;
-    }
-    return false;
-}
-
-ConsoleBreak::ConsoleBreak() {
-    breakCame = false;
-    endState = EndState::Free;
-    breakEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    runEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+ConsoleBreak::ConsoleBreak()
+    : breakEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      runEnded_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    owner = this;
     SetConsoleCtrlHandler(onControlEvent, TRUE);
 }
 
 ConsoleBreak::~ConsoleBreak() {
     SetConsoleCtrlHandler(onControlEvent, FALSE);
-    for (std::atomic<HANDLE>* event : {&breakEvent, &runEnded}) {
-        if (HANDLE handle = event->exchange(nullptr)) {
-            CloseHandle(handle);
+    owner = nullptr;
+    for (void* event : {breakEvent_, runEnded_}) {
+        if (event != nullptr) {
+            CloseHandle(event);
         }
     }
 }
 
+bool ConsoleBreak::handle(unsigned long type) {
+    EndState state = endState_.load();
+    ControlDecision decision = decideControlEvent(type, state);
+    while (!endState_.compare_exchange_weak(state, decision.next)) {
+        decision = decideControlEvent(type, state);
+    }
+    switch (decision.action) {
+        case ControlAction::Break:
+            breakCame_ = true;
+            SetEvent(breakEvent_);
+            return true;
+        case ControlAction::PassOn:
+            return false;
+        case ControlAction::RequestEnd:
+            SetEvent(breakEvent_);
+            [[fallthrough]];
+        case ControlAction::AwaitEnd:
+            WaitForSingleObject(runEnded_, static_cast<DWORD>(kEndWait.count()));
+            return false;
+    }
+    return false;
+}
+
 bool ConsoleBreak::take() {
-    return breakCame.exchange(false);
+    return breakCame_.exchange(false);
 }
 
 void ConsoleBreak::clear() {
-    breakCame = false;
-    if (HANDLE event = breakEvent.load()) {
-        ResetEvent(event);
-    }
-}
-
-void* ConsoleBreak::signal() {
-    return breakEvent.load();
+    breakCame_ = false;
+    ResetEvent(breakEvent_);
 }
 
 void ConsoleBreak::holdEndRequests() {
-    EndState state = endState.load();
-    while (!endState.compare_exchange_weak(state, holdEnds(state))) {
+    EndState state = endState_.load();
+    while (!endState_.compare_exchange_weak(state, holdEnds(state))) {
     }
 }
 
-bool ConsoleBreak::endRequested() {
-    return endState.load() == EndState::Requested;
+bool ConsoleBreak::endRequested() const {
+    return endState_.load() == EndState::Requested;
 }
 
 bool ConsoleBreak::finishRun() {
-    const bool requested = endState.exchange(EndState::Finished) == EndState::Requested;
-    if (HANDLE ended = runEnded.load()) {
-        SetEvent(ended);
-    }
+    const bool requested = endState_.exchange(EndState::Finished) == EndState::Requested;
+    SetEvent(runEnded_);
     return requested;
 }
 

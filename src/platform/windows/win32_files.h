@@ -10,16 +10,17 @@
 // - A file with the read-only attribute, or a directory, is 75 when opened
 //   for output.
 // - Every failing call goes through win32ErrorNumber, the one table.
-// - Output files are replaced by the rule of output_replacement.h; the staging
-//   file is ".NAME.<process>.XXXXXX" beside the file, shared with no one while
-//   it is written, and removed by a later run once its process is gone. The
-//   directory is held open while a file in it is written, so that it cannot
-//   be renamed meanwhile.
+// - Output files are replaced by the rule of output_replacement.h over the
+//   primitives of win32_directory.h. The directory is held open while a file
+//   in it is written, so that it cannot be renamed meanwhile. What dead runs
+//   left beside an output file is removed by tidyStaging(), or else by the
+//   first staging file made there.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_files.h"
 
@@ -41,8 +42,21 @@ public:
     std::unique_ptr<DosOutputFile> openOutput(std::string_view resolvedName,
                                               std::string_view spelling) override;
 
+    // Removes now the staging files that dead runs left beside the output
+    // files opened so far, which each does at its first staging file
+    // otherwise: housework for a moment when the program waits.
+    void tidyStaging();
+
 private:
+    // An output file opened whose directory may still hold dead runs' left-overs.
+    struct Untidied {
+        std::wstring directory;
+        std::string name;
+        std::shared_ptr<bool> swept;
+    };
+
     unsigned savedErrorMode_ = 0;
+    std::vector<Untidied> untidied_;
     void* workingDirectory_ = nullptr;  // a HANDLE, held for the object's life
 };
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/win32_key_translation.h"
-#include "platform/windows/console_break.h"
 #include "platform/windows/win32_api.h"
 
 namespace dudi {
@@ -27,8 +27,8 @@ ConsoleKeyEvent keyEventOf(const KEY_EVENT_RECORD& record) {
 
 }  // namespace
 
-WindowsKeyboard::WindowsKeyboard(void* input, bool isConsole)
-    : input_(input), isConsole_(isConsole) {
+WindowsKeyboard::WindowsKeyboard(ConsoleBreak& consoleBreak, void* input, bool isConsole)
+    : consoleBreak_(consoleBreak), input_(input), isConsole_(isConsole) {
     DWORD mode = 0;
     if (isConsole_ && GetConsoleMode(input_, &mode) != 0) {
         savedMode_ = mode;
@@ -54,7 +54,7 @@ std::optional<Key> WindowsKeyboard::readConsoleKey() {
         if (endRequested()) {
             return std::nullopt;
         }
-        if (ConsoleBreak::take()) {
+        if (consoleBreak_.take()) {
             return Key::of(KeyCode::CtrlBreak);
         }
         if (!keys_.empty()) {
@@ -69,8 +69,15 @@ std::optional<Key> WindowsKeyboard::readConsoleKey() {
     }
 }
 
+void WindowsKeyboard::runFirstWait() {
+    if (firstWait_) {
+        std::exchange(firstWait_, nullptr)();
+    }
+}
+
 bool WindowsKeyboard::readRecords() {
-    std::array<HANDLE, 2> waitFor{input_, ConsoleBreak::signal()};
+    runFirstWait();
+    std::array<HANDLE, 2> waitFor{input_, consoleBreak_.signal()};
     const DWORD count = waitFor[1] != nullptr ? 2 : 1;
     const DWORD woke = WaitForMultipleObjects(count, waitFor.data(), FALSE, INFINITE);
     if (woke == WAIT_OBJECT_0 + 1) {
@@ -103,7 +110,7 @@ std::optional<Key> WindowsKeyboard::readByte() {
         if (endRequested()) {
             return std::nullopt;
         }
-        if (ConsoleBreak::take()) {
+        if (consoleBreak_.take()) {
             return Key::of(KeyCode::CtrlBreak);
         }
         if (std::optional<Key> key = stream_.next()) {
@@ -112,6 +119,7 @@ std::optional<Key> WindowsKeyboard::readByte() {
         if (ended_) {
             return std::nullopt;
         }
+        runFirstWait();
         std::array<char, kReadSize> bytes{};
         DWORD read = 0;
         // A pipe whose writer has gone reports ERROR_BROKEN_PIPE: its end, as 0
@@ -126,7 +134,7 @@ std::optional<Key> WindowsKeyboard::readByte() {
 }
 
 void WindowsKeyboard::discardTypeAhead() {
-    ConsoleBreak::clear();
+    consoleBreak_.clear();
     if (isConsole_) {
         FlushConsoleInputBuffer(input_);
         keys_.clear();
@@ -134,11 +142,11 @@ void WindowsKeyboard::discardTypeAhead() {
 }
 
 bool WindowsKeyboard::endRequested() const {
-    return ConsoleBreak::endRequested();
+    return consoleBreak_.endRequested();
 }
 
 void WindowsKeyboard::holdEndRequests() {
-    ConsoleBreak::holdEndRequests();
+    consoleBreak_.holdEndRequests();
 }
 
 }  // namespace dudi

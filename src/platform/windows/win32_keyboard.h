@@ -10,19 +10,22 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/byte_stream_keys.h"
 #include "platform/keyboard.h"
+#include "platform/windows/console_break.h"
 
 namespace dudi {
 
 class WindowsKeyboard : public Keyboard {
 public:
     // `input` is the standard input handle (a HANDLE); `isConsole` as the DOS
-    // console services found it. A ConsoleBreak must live as long.
-    WindowsKeyboard(void* input, bool isConsole);
+    // console services found it. `consoleBreak` reports the control events
+    // and lives as long.
+    WindowsKeyboard(ConsoleBreak& consoleBreak, void* input, bool isConsole);
     ~WindowsKeyboard() override;
     WindowsKeyboard(const WindowsKeyboard&) = delete;
     WindowsKeyboard& operator=(const WindowsKeyboard&) = delete;
@@ -36,13 +39,20 @@ public:
     bool endRequested() const override;
     void holdEndRequests() override;
 
+    // `task` runs once, when the keyboard first waits for its input: work that
+    // the program has no need of before then is done while what it has shown
+    // travels to the user and the answer comes back.
+    void whenFirstWaiting(std::function<void()> task) { firstWait_ = std::move(task); }
+
 private:
     std::optional<Key> readConsoleKey();
     std::optional<Key> readByte();
     // Waits for input records and turns them into keys; false when the
     // console cannot be read any more.
     bool readRecords();
+    void runFirstWait();
 
+    ConsoleBreak& consoleBreak_;
     void* input_;
     bool isConsole_;
     unsigned long savedMode_ = 0;
@@ -50,6 +60,7 @@ private:
     std::deque<Key> keys_;   // read from the console, not yet taken
     ByteStreamKeys stream_;  // an input that is not the console
     bool ended_ = false;
+    std::function<void()> firstWait_;
 };
 
 }  // namespace dudi
