@@ -21,14 +21,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/wine_lib.sh" replacement
 trap '' PIPE
 rounds=${DUDI_REPLACEMENT_ROUNDS:-30}
 
-fresh_dir() {
-    local d
-    d=$(mktemp -d "$SCRATCH/run.XXXXXX")
-    mkdir "$d/b"
-    ln -sfn "$d/b" "$DRIVE_B"
-    echo "$d"
-}
-
 # piped_run DIR KEYS [EXITDIR]: selbox1.exe in DIR (the current directory)
 # with the keys KEYS on a pipe; its exit code in EXITDIR/.exit (DIR unless given).
 piped_run() {

@@ -20,15 +20,6 @@ set -uo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/wine_lib.sh" wine
 
-# A fresh directory with its own drive B: (DIR/b); prints its path.
-fresh_dir() {
-    local d
-    d=$(mktemp -d "$SCRATCH/run.XXXXXX")
-    mkdir "$d/b"
-    ln -sfn "$d/b" "$DRIVE_B"
-    echo "$d"
-}
-
 # start DIR PROGRAM [ARGUMENTS]: runs the Windows program in DIR in a new
 # terminal; its exit code lands in DIR/.exit, its standard error in DIR/.stderr.
 start() {

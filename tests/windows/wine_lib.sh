@@ -2,8 +2,8 @@
 # directory and tmux servers: the build and prefix they need, Wine's program
 # and drive B's link in the prefix, a scratch directory removed at the end
 # (with drive B's link, the tmux servers and any disk mounted in it), the
-# terminal helpers of the end-to-end tests with Wine's slower waits, and a
-# round of two runs ending at once.
+# terminal helpers of the end-to-end tests with Wine's slower waits, a fresh
+# run directory with its drive B, and a round of two runs ending at once.
 : "${DUDI_WINDOWS_BUILD:?set DUDI_WINDOWS_BUILD to the mingw-w64 build directory}"
 : "${WINEPREFIX:?set WINEPREFIX to the prefix to run in}"
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES=winedbg.exe=d
@@ -24,6 +24,15 @@ trap cleanup EXIT
 # Wine starts slowly: twice the waits of the end-to-end tests.
 WAIT_SECONDS=20
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/tmux.sh"
+
+# A fresh directory with its own drive B: (DIR/b); prints its path.
+fresh_dir() {
+    local d
+    d=$(mktemp -d "$SCRATCH/run.XXXXXX")
+    mkdir "$d/b"
+    ln -sfn "$d/b" "$DRIVE_B"
+    echo "$d"
+}
 
 # race_round RUNDIR DIR: two runs of selbox1.exe in RUNDIR at once, their
 # inputs the FIFOs DIR/in1 and DIR/in2 (made by the caller), their outputs
