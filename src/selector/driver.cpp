@@ -91,8 +91,25 @@ private:
     }
 
     // The trap writes the error hand-off file; nothing when it did, the end of
-    // the fatal report when that failed too.
+    // the fatal report when that failed too. A hand-off file that cannot be
+    // cut at 860 would leave the earlier list with no word for the caller:
+    // the error file then names that failure instead (the failed close has
+    // freed channel 1), and only a failure after it ends in the fatal report.
     std::optional<int> trapped(const RunError& error) {
+        std::optional<RunError> failed = errorFileFails(error);
+        if (failed && failed->kind() == RunErrorKind::Numbered &&
+            kStatementTable.lookup(failed->failurePoint()) == kHandOffCut) {
+            failed = errorFileFails(*failed);
+        }
+        if (failed) {
+            return ends_.fatalReport(*failed, kStatementTable.lookup(failed->failurePoint()));
+        }
+        return std::nullopt;
+    }
+
+    // Takes `error` into the trap and writes the error file: the failure that
+    // stopped it, if any.
+    std::optional<RunError> errorFileFails(const RunError& error) {
         const auto statement = kStatementTable.lookup(error.failurePoint());
         trap_.take(static_cast<std::int16_t>(error.number()), statement.value_or(0));
         try {
@@ -100,9 +117,11 @@ private:
             return std::nullopt;
         } catch (RunError& second) {
             second.setFailurePoint(run_.failurePoint);
-            return ends_.fatalReport(second, kStatementTable.lookup(second.failurePoint()));
+            return second;
         }
     }
+
+    static constexpr std::uint16_t kHandOffCut = 860;
 
     const BuildProfile& profile_;
     Console& console_;

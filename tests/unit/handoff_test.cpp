@@ -54,23 +54,28 @@ TEST(HandOff, AFatalReportInTheTrapShowsTheFailedCloseOfTheErrorFile) {
     EXPECT_EQ(h.file("B:\\CONTROL.BAT"), "") << "the error hand-off file is whole or empty";
 }
 
-// A break or an end request ends the run with the cut of the hand-off
-// file; where that cut fails, the error file says so, so that the caller
-// never takes the earlier list for this run's answer.
+// A break, an end request or the end of the input ends the run with the cut
+// of the hand-off file; where that cut fails, the error file says so, so
+// that the caller never takes the earlier list for this run's answer.
 TEST(HandOff, ABreakOrAnEndWhoseCutFailsWritesTheErrorFile) {
     const std::string kErrorLines =
         "REM  error # --->            70 \r\nREM  error line --->         600 \r\nREM\r\n";
     const struct {
         const char* name;
         const char* keys;
+        bool endRequested;  // else the input ends after the keys (62, to the trap)
         int failingRename;  // 0: every one
         std::string list;   // what control.bat holds: emptied by a later rename, if any
         std::string errorFile;
         std::string tail;  // of the standard output
     } cases[] = {
-        {"Ctrl+C", "2\x03", 1, "", kErrorLines, "*Break*"},
-        {"a termination request", "2", 1, "", kErrorLines, ""},
-        {"Ctrl+C, and the error file fails too", "2\x03", 0, "old", "",
+        {"Ctrl+C", "2\x03", true, 1, "", kErrorLines, "*Break*"},
+        {"a termination request", "2", true, 1, "", kErrorLines, ""},
+        {"the end of the input", "2", false, 1, "",
+         "REM  error # --->            70 \r\nREM  error line --->         860 \r\nREM\r\n", ""},
+        {"Ctrl+C, and the error file fails too", "2\x03", true, 0, "old", "",
+         "Permission denied in line 960 of module SELBOX1 "},
+        {"the end of the input, and the error file fails too", "2", false, 0, "old", "",
          "Permission denied in line 960 of module SELBOX1 "},
     };
     for (const auto& c : cases) {
@@ -79,7 +84,7 @@ TEST(HandOff, ABreakOrAnEndWhoseCutFailsWritesTheErrorFile) {
         h.file("C:\\SELBOX1.DAT") = menu(3);
         h.file("C:\\CONTROL.BAT") = "old";
         h.keyboard.type(c.keys);
-        h.keyboard.endsRequested = true;
+        h.keyboard.endsRequested = c.endRequested;
         h.files.failAt(test::Primitive::RenameOver, failure::kLocked, c.failingRename);
         EXPECT_EQ(h.run(), 0);
         EXPECT_EQ(h.file("C:\\CONTROL.BAT"), c.list);
