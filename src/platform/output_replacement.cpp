@@ -111,11 +111,7 @@ private:
     // The channel's first write-out is due: the old content goes.
     void onCut() {
         refuseIfProtected();
-        if (stage_ == Stage::Untouched) {
-            cutByRename(InPlaceWriting::Allowed);
-        } else if (stage_ == Stage::InPlaceUncut) {
-            cutInPlace();
-        }
+        cutIfDue();
     }
 
     // A write before the cut is the close's write-out, which the close's
@@ -133,9 +129,7 @@ private:
                 cutInPlace();
                 break;
             case Stage::InPlace:
-                if (!inPlace_->aloneAtItsName()) {
-                    leaveInPlace();
-                }
+                leaveInPlaceUnlessAlone();
                 break;
             default:
                 break;
@@ -162,12 +156,10 @@ private:
     // What was written becomes the content; nothing written: the file is emptied.
     void onClose() {
         refuseIfProtected();
-        if (stage_ == Stage::Untouched) {
-            cutByRename(InPlaceWriting::Allowed);
-        } else if (stage_ == Stage::InPlaceUncut) {
-            cutInPlace();
-        } else if (stage_ == Stage::InPlace && !inPlace_->aloneAtItsName()) {
-            leaveInPlace();
+        if (stage_ == Stage::InPlace) {
+            leaveInPlaceUnlessAlone();
+        } else {
+            cutIfDue();
         }
         if (stage_ == Stage::StagedUncut || stage_ == Stage::Staged) {
             giveName(std::exchange(staging_, nullptr), Stage::Done, InPlaceWriting::Allowed);
@@ -291,6 +283,21 @@ private:
         }
         inPlace_->empty();
         stage_ = Stage::InPlace;
+    }
+
+    // The cut where it has not been made: by a rename, or in place.
+    void cutIfDue() {
+        if (stage_ == Stage::Untouched) {
+            cutByRename(InPlaceWriting::Allowed);
+        } else if (stage_ == Stage::InPlaceUncut) {
+            cutInPlace();
+        }
+    }
+
+    void leaveInPlaceUnlessAlone() {
+        if (!inPlace_->aloneAtItsName()) {
+            leaveInPlace();
+        }
     }
 
     // The file in place was moved away or given a second name: it is left as
